@@ -1,0 +1,17 @@
+// main: the maximum flow of the built-in example network, its flows,
+// excesses and labels, and the processor time of a second computation.
+#include <cstdio>
+
+#include "bin/formatter.hpp"
+#include "bin/run.hpp"
+
+int main() {
+  // Fully buffered even on a terminal: nothing reaches the descriptor
+  // before the end of the process.
+  static char buffer[BUFSIZ];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  Formatter std_formatter(stdout);
+  Formatter err_formatter(stderr);
+  return program::guarded(stdout, stderr, std_formatter, err_formatter,
+                          [&] { program::run(stdout, std_formatter); });
+}

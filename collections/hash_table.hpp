@@ -1,0 +1,168 @@
+// The chained hash table behind every total map.
+//
+// Storage rules that fix the walk order, and so the printed order:
+// - 16 buckets at creation, doubled when the entry count exceeds twice the
+//   bucket count;
+// - a new key enters at the head of its bucket's chain; rewriting a key
+//   overwrites it in place and never moves it;
+// - growth takes the old buckets in ascending index, each chain head to
+//   tail, and appends every entry at the tail of its new chain;
+// - nothing is ever deleted.
+// The walk visits buckets in ascending index, each chain head to tail.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "collections/rc.hpp"
+
+template <class KeyH, class Value>
+class HashTable : public RcCounted {
+ public:
+  using Key = typename KeyH::key_type;
+
+  static constexpr std::size_t initial_buckets = 16;
+  // Hashes have 30 bits, so buckets beyond 2^30 would stay empty: stopping
+  // growth there places and walks every entry as an unbounded table would.
+  static constexpr std::size_t max_buckets = std::size_t{1} << 30;
+
+  HashTable() : buckets_(initial_buckets, nullptr) {}
+  // Entries link into the arena by address: a table is never copied.
+  HashTable(const HashTable&) = delete;
+  HashTable& operator=(const HashTable&) = delete;
+  ~HashTable() = default;
+
+  // The stored value of k, or nullptr when the table holds no entry for k.
+  [[nodiscard]] const Value* lookup(const Key& k) const {
+    for (const Entry* e = buckets_[index(k)]; e != nullptr; e = e->next) {
+      if (KeyH::equal(e->key, k)) {
+        return &e->value;
+      }
+    }
+    return nullptr;
+  }
+
+  void write(const Key& k, const Value& v) {
+    Entry*& head = buckets_[index(k)];
+    for (Entry* e = head; e != nullptr; e = e->next) {
+      if (KeyH::equal(e->key, k)) {
+        e->key = k;
+        e->value = v;
+        return;
+      }
+    }
+    insert_at_head(head, k, v);
+  }
+
+  // Writes f(current value, or d when absent) under k, calling f once.
+  template <class F>
+  void update(const Key& k, const Value& d, F&& f) {
+    Entry*& head = buckets_[index(k)];
+    for (Entry* e = head; e != nullptr; e = e->next) {
+      if (KeyH::equal(e->key, k)) {
+        Value v = f(static_cast<const Value&>(e->value));
+        e->key = k;
+        e->value = std::move(v);
+        return;
+      }
+    }
+    insert_at_head(head, k, f(d));
+  }
+
+  // Calls f(key, value) for every entry in walk order.
+  template <class F>
+  void walk(F&& f) const {
+    for (const Entry* head : buckets_) {
+      for (const Entry* e = head; e != nullptr; e = e->next) {
+        f(static_cast<const Key&>(e->key), static_cast<const Value&>(e->value));
+      }
+    }
+  }
+
+  [[nodiscard]] std::size_t entry_count() const { return entries_.size(); }
+  [[nodiscard]] std::size_t bucket_count() const { return buckets_.size(); }
+  [[nodiscard]] std::size_t bucket_of(const Key& k) const { return index(k); }
+
+  // Throws std::logic_error when a storage rule is broken: every entry in
+  // its key's bucket, each key once, every entry reachable, the size bound.
+  void check_invariant() const {
+    const std::size_t n = buckets_.size();
+    if (n < initial_buckets || (n & (n - 1)) != 0) {
+      fail("bucket count is not a power of two of at least 16");
+    }
+    std::size_t reached = 0;
+    for (std::size_t b = 0; b < n; ++b) {
+      for (const Entry* e = buckets_[b]; e != nullptr; e = e->next) {
+        ++reached;
+        if (index(e->key) != b) {
+          fail("entry outside its key's bucket");
+        }
+        for (const Entry* o = e->next; o != nullptr; o = o->next) {
+          if (KeyH::equal(o->key, e->key)) {
+            fail("key stored twice");
+          }
+        }
+      }
+    }
+    if (reached != entries_.size()) {
+      fail("entry count differs from the entries reachable");
+    }
+    if (entries_.size() > 2 * n && n < max_buckets) {
+      fail("entry count above twice the bucket count");
+    }
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    Value value;
+    // Next entry of the same chain; nullptr ends it.
+    Entry* next;
+  };
+
+  [[nodiscard]] std::size_t index(const Key& k) const {
+    return static_cast<std::size_t>(KeyH::hash(k)) & (buckets_.size() - 1);
+  }
+
+  void insert_at_head(Entry*& head, const Key& k, Value v) {
+    head = &entries_.emplace_back(Entry{k, std::move(v), head});
+    if (entries_.size() > 2 * buckets_.size()) {
+      grow();
+    }
+  }
+
+  void grow() {
+    const std::size_t n = buckets_.size() * 2;
+    if (n > max_buckets) {
+      return;
+    }
+    std::vector<Entry*> heads(n, nullptr);
+    std::vector<Entry*> tails(n, nullptr);
+    for (Entry* head : buckets_) {
+      for (Entry* e = head; e != nullptr;) {
+        Entry* next = e->next;
+        const std::size_t b = static_cast<std::size_t>(KeyH::hash(e->key)) & (n - 1);
+        e->next = nullptr;
+        (tails[b] ? tails[b]->next : heads[b]) = e;
+        tails[b] = e;
+        e = next;
+      }
+    }
+    buckets_ = std::move(heads);
+  }
+
+  [[noreturn]] static void fail(const char* what) {
+    throw std::logic_error(std::string("hash table invariant: ") + what);
+  }
+
+  // Chain heads; the length is a power of two, at least 16.
+  std::vector<Entry*> buckets_;
+  // Every entry ever written, in first-write order; a deque keeps addresses
+  // stable, so growth relinks entries without copying keys or values.
+  std::deque<Entry> entries_;
+};

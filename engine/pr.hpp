@@ -1,0 +1,445 @@
+// PR: the generic push-relabel maximum-flow engine.
+//
+// PR<Nat, Tuple, EdgeMap, VertexMap, ExcessMap, EdgeSet, VertexSet> is an
+// instance of 28 operations bound to those records at compile time;
+// instantiating it computes nothing. The engine reaches maps and sets only
+// through the records. Maps are shared mutable tables, so every operation
+// that writes a map takes its handle by value and hands it back: the loops
+// move each handle through and never read one again after passing it on,
+// which makes their results those of persistent maps.
+//
+// The step rule is fixed: the least active vertex u; the least v with
+// label(u) = label(v) + 1 and positive residual capacity; push
+// min(excess(u), residual) on it, or relabel u to 1 + the least residual
+// neighbour's label. Each step costs one unit of the budget |E|·|V|², and the
+// computation fails (an empty result) when the budget is spent or a relabel
+// finds no residual neighbour.
+//
+// Residual capacity is asymmetric on purpose: when (u, v) is an edge only its
+// own capacity and flow count, even if (v, u) is an edge that carries flow.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "arith/overflow.hpp"
+#include "arith/q.hpp"
+#include "collections/folds.hpp"
+#include "collections/types.hpp"
+#include "engine/concepts.hpp"
+#include "engine/network.hpp"
+#include "engine/rational_order.hpp"
+
+template <EqualityRecordOf<Vertex> NatR, EqualityRecordOf<Edge> TupleR,
+          MapRecordOf<Edge, Q> EdgeMapR, MapRecordOf<Vertex, Vertex> VertexMapR,
+          MapRecordOf<Vertex, Q> ExcessMapR, SetRecordOf<Edge> EdgeSetR,
+          SetRecordOf<Vertex> VertexSetR>
+struct PR {
+  using Flows = typename EdgeMapR::map_type;
+  using Excesses = typename ExcessMapR::map_type;
+  using Labels = typename VertexMapR::map_type;
+  using VSet = typename VertexSetR::set_type;
+  using ESet = typename EdgeSetR::set_type;
+  template <class Cap>
+  using NetworkOf = Network<VSet, ESet, Cap>;
+
+  // A present result ((flows, excesses), labels).
+  struct Result {
+    Flows flows;
+    Excesses excesses;
+    Labels labels;
+  };
+
+  // The accumulator ((flows, excesses), active) of the initial saturation.
+  struct Saturation {
+    Flows flows;
+    Excesses excesses;
+    VSet active;
+  };
+
+  // Trace entries. Map fields are handles of the run's own tables, so an
+  // entry read after the run shows their final contents; the vertices, the
+  // label and the active set are the values of the entry's own step.
+  struct Init {
+    Flows flows;
+    Excesses excesses;
+    Labels labels;
+    VSet active;
+  };
+  struct Push {
+    Vertex u;
+    Vertex v;
+    Flows flows;
+    Excesses excesses;
+    VSet active;
+  };
+  struct Relabel {
+    Vertex u;
+    Vertex label;  // u's label right after the relabel
+    Labels labels;
+  };
+  struct OutOfFuel {};
+  struct RelabelFailed {};
+  using Tr = std::variant<Init, Push, Relabel, OutOfFuel, RelabelFailed>;
+  // Newest entry first.
+  using Trace = std::forward_list<Tr>;
+
+  static constexpr Vertex label_default = 0;
+
+  // 0-2: the network accessors.
+  template <class Cap>
+  [[nodiscard]] static const VSet& nodes(const NetworkOf<Cap>& g) {
+    return g.nodes;
+  }
+  template <class Cap>
+  [[nodiscard]] static Vertex sink(const NetworkOf<Cap>& g) {
+    return g.sink;
+  }
+  template <class Cap>
+  [[nodiscard]] static Vertex source(const NetworkOf<Cap>& g) {
+    return g.source;
+  }
+
+  // 3-7: the rational orders and the list sum.
+  [[nodiscard]] static bool QLe(const Q& x, const Q& y) { return ::QLe(x, y); }
+  [[nodiscard]] static bool QLt(const Q& x, const Q& y) { return ::QLt(x, y); }
+  [[nodiscard]] static bool QInfLt(const QInf& a, const QInf& b) { return ::QInfLt(a, b); }
+  [[nodiscard]] static QLtWitness QLt_spec(const Q& x, const Q& y) { return ::QLt_spec(x, y); }
+  template <class List>
+  [[nodiscard]] static Q QSumList(const List& list) {
+    return ::QSumList(list);
+  }
+
+  // 8: the net flow into u over every vertex of the network, reduced.
+  template <class Cap>
+  [[nodiscard]] static Q excess(const NetworkOf<Cap>& g, const Flows& flows, Vertex u) {
+    return qred(excess_loop(flows, u, VertexSetR::to_list(nodes(g))));
+  }
+
+  // 9: u gives d to v; u's entry is written before v's.
+  [[nodiscard]] static Excesses excess_update(Excesses excesses, Vertex u, const Q& d, Vertex v) {
+    excesses = ExcessMapR::update(
+        q_zero, u, [&d](const Q& t) { return qred(qminus(t, d)); }, std::move(excesses));
+    return ExcessMapR::update(
+        q_zero, v, [&d](const Q& t) { return qred(qplus(t, d)); }, std::move(excesses));
+  }
+
+  // 10: capacity less flow on an edge (unreduced); otherwise the flow stored
+  // under the reverse pair.
+  template <class Cap>
+  [[nodiscard]] static Q res_cap(const NetworkOf<Cap>& g, const Flows& flows, Vertex u, Vertex v) {
+    if (EdgeSetR::mem(Edge{u, v}, g.edges)) {
+      return qminus(g.capacity(u, v), EdgeMapR::find(q_zero, flows, Edge{u, v}));
+    }
+    return EdgeMapR::find(q_zero, flows, Edge{v, u});
+  }
+
+  // 11: the network's edges whose flow is strictly below capacity.
+  template <class Cap>
+  [[nodiscard]] static ESet E(const NetworkOf<Cap>& g, const Flows& flows) {
+    return EdgeSetR::filter(
+        [&](const Edge& e) {
+          return QLt(EdgeMapR::find(q_zero, flows, e), g.capacity(e.from, e.to));
+        },
+        g.edges);
+  }
+
+  // 12: the residual network; its capacity asks res_cap over the given
+  // network and flow map each time it is called.
+  template <class Cap>
+  [[nodiscard]] static auto res_net(const NetworkOf<Cap>& g, const Flows& flows) {
+    auto capacity = [g, flows](Vertex a, Vertex b) { return res_cap(g, flows, a, b); };
+    return NetworkOf<decltype(capacity)>{nodes(g), E(g, flows), std::move(capacity), source(g),
+                                         sink(g)};
+  }
+
+  // 13: moves min(excess(u), res_cap(u, v)) from u to v, excess first. The
+  // amount is neither reduced nor checked for sign.
+  template <class Cap>
+  [[nodiscard]] static std::pair<Flows, Excesses> push(const NetworkOf<Cap>& g, Flows flows,
+                                                       Excesses excesses, Vertex u, Vertex v) {
+    const Q r = res_cap(g, flows, u, v);
+    const Q x = ExcessMapR::find(q_zero, excesses, u);
+    const Q d = qmin(x, r);
+    excesses = excess_update(std::move(excesses), u, d, v);
+    if (EdgeSetR::mem(Edge{u, v}, g.edges)) {
+      flows = EdgeMapR::update(
+          q_zero, Edge{u, v}, [&d](const Q& t) { return qred(qplus(t, d)); }, std::move(flows));
+    } else {
+      flows = EdgeMapR::update(
+          q_zero, Edge{v, u}, [&d](const Q& t) { return qred(qminus(t, d)); }, std::move(flows));
+    }
+    return {std::move(flows), std::move(excesses)};
+  }
+
+  // 14: the first candidate of least label, acc first, then the list.
+  template <class List>
+  [[nodiscard]] static std::optional<Vertex> smallest_rank(const Labels& labels, const List& list,
+                                                           std::optional<Vertex> acc) {
+    for (const Vertex w : list) {
+      if (!acc || VertexMapR::find(label_default, labels, *acc) >
+                      VertexMapR::find(label_default, labels, w)) {
+        acc = w;
+      }
+    }
+    return acc;
+  }
+
+  // 15: among u's residual neighbours in S, the least label, then the least
+  // vertex.
+  template <class Cap>
+  [[nodiscard]] static std::optional<Vertex> relabel_find(const NetworkOf<Cap>& g,
+                                                          const Flows& flows, const Labels& labels,
+                                                          Vertex u, const VSet& S) {
+    const VSet K = VertexSetR::filter(
+        [&](const Vertex& w) { return z_lt_dec(0, res_cap(g, flows, u, w).num); }, S);
+    return smallest_rank(labels, VertexSetR::to_list(K), std::nullopt);
+  }
+
+  // 16: u's label becomes 1 + the least residual neighbour's label, whether
+  // or not that is higher than before; nothing when u has no residual
+  // neighbour among the network's vertices.
+  template <class Cap>
+  [[nodiscard]] static std::optional<Labels> relabel(const NetworkOf<Cap>& g, const Flows& flows,
+                                                     Labels labels, Vertex u) {
+    const std::optional<Vertex> w = relabel_find(g, flows, labels, u, nodes(g));
+    if (!w) {
+      return std::nullopt;
+    }
+    const Vertex label =
+        checked_add(VertexMapR::find(label_default, labels, *w), 1, "relabel: label + 1");
+    return VertexMapR::replace(label_default, u, label, std::move(labels));
+  }
+
+  // 17: the least w of S with label(u) = label(w) + 1 and positive residual
+  // capacity from u; the residual capacity is asked only when the labels fit.
+  template <class Cap>
+  [[nodiscard]] static std::optional<Vertex> find_push_node(const NetworkOf<Cap>& g,
+                                                            const Flows& flows,
+                                                            const Labels& labels, Vertex u,
+                                                            const VSet& S) {
+    // Reading a label has no effect, so u's is read once for the whole walk.
+    const Vertex lu = VertexMapR::find(label_default, labels, u);
+    return VertexSetR::find_first(
+        [&](const Vertex& w) {
+          const Vertex lw = VertexMapR::find(label_default, labels, w);
+          // Exact integer equality lu = lw + 1, without forming lw + 1.
+          return lw != std::numeric_limits<Vertex>::max() && lu == lw + 1 &&
+                 z_lt_dec(0, res_cap(g, flows, u, w).num);
+        },
+        S);
+  }
+
+  // 18: v is active: neither the sink (asked first) nor the source, with
+  // positive excess.
+  template <class Cap>
+  [[nodiscard]] static bool has_excess_not_sink(const NetworkOf<Cap>& g, const Excesses& excesses,
+                                                Vertex v) {
+    if (NatR::eqb(v, sink(g))) {
+      return false;
+    }
+    if (NatR::eqb(v, source(g))) {
+      return false;
+    }
+    return z_lt_dec(0, ExcessMapR::find(q_zero, excesses, v).num);
+  }
+
+  // 19: the main loop, one push or relabel per unit of fuel, in constant
+  // stack space. The budget is looked at before the active set. A negative
+  // fuel never counts down to 0 and so never runs out.
+  template <class Cap>
+  [[nodiscard]] static std::optional<Result> gpr_helper(const NetworkOf<Cap>& g, Flows flows,
+                                                        Excesses excesses, Labels labels,
+                                                        VSet active, std::int64_t fuel) {
+    for (;; fuel = fuel > 0 ? fuel - 1 : fuel) {
+      if (fuel == 0) {
+        return std::nullopt;
+      }
+      std::optional<std::pair<Vertex, VSet>> chosen = VertexSetR::choice(active);
+      if (!chosen) {
+        return Result{std::move(flows), std::move(excesses), std::move(labels)};
+      }
+      const Vertex u = chosen->first;
+      if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
+        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
+        active = next_active(g, e, u, *v, std::move(active), std::move(chosen->second)).handed_on;
+        flows = std::move(f);
+        excesses = std::move(e);
+      } else {
+        std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
+        if (!relabelled) {
+          return std::nullopt;
+        }
+        labels = std::move(*relabelled);
+      }
+    }
+  }
+
+  // 20: saturates one source edge (u, w); c(u, w) is asked once per update.
+  template <class Cap>
+  [[nodiscard]] static Saturation initial_push_step(const NetworkOf<Cap>& g, Saturation acc,
+                                                    const Edge& e) {
+    const Vertex u = e.from;
+    const Vertex w = e.to;
+    acc.flows = EdgeMapR::update(
+        q_zero, e, [&](const Q& x) { return qred(qplus(x, g.capacity(u, w))); },
+        std::move(acc.flows));
+    acc.excesses = ExcessMapR::update(
+        q_zero, u, [&](const Q& x) { return qred(qminus(x, g.capacity(u, w))); },
+        std::move(acc.excesses));
+    acc.excesses = ExcessMapR::update(
+        q_zero, w, [&](const Q& x) { return qred(qplus(x, g.capacity(u, w))); },
+        std::move(acc.excesses));
+    if (has_excess_not_sink(g, acc.excesses, w)) {
+      acc.active = VertexSetR::add(w, acc.active);
+    }
+    return acc;
+  }
+
+  // 21: saturates every edge leaving the source, in ascending order of its
+  // head, into fresh tables.
+  template <class Cap>
+  [[nodiscard]] static Saturation initial_push(const NetworkOf<Cap>& g) {
+    const Vertex s = source(g);
+    const auto source_edges = EdgeSetR::to_list(
+        EdgeSetR::filter([s](const Edge& e) { return NatR::eqb(s, e.from); }, g.edges));
+    return fold_left(
+        [&g](Saturation acc, const Edge& e) { return initial_push_step(g, std::move(acc), e); },
+        source_edges,
+        Saturation{EdgeMapR::empty(q_zero), ExcessMapR::empty(q_zero), VSet(VertexSetR::empty)});
+  }
+
+  // 22: a whole computation.
+  template <class Cap>
+  [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
+    const std::int64_t n = VertexSetR::size(nodes(g));
+    Labels labels =
+        VertexMapR::replace(label_default, source(g), n, VertexMapR::empty(label_default));
+    const std::int64_t fuel = budget(EdgeSetR::size(g.edges), n);
+    Saturation sat = initial_push(g);
+    return gpr_helper(g, std::move(sat.flows), std::move(sat.excesses), std::move(labels),
+                      std::move(sat.active), fuel);
+  }
+
+  // 23: the net flow into u over the listed vertices (each counted as often
+  // as listed), not reduced.
+  template <class List>
+  [[nodiscard]] static Q excess_loop(const Flows& flows, Vertex u, const List& list) {
+    std::vector<Q> out;
+    std::vector<Q> in;
+    for (const Vertex w : list) {
+      out.push_back(EdgeMapR::find(q_zero, flows, Edge{u, w}));
+      in.push_back(EdgeMapR::find(q_zero, flows, Edge{w, u}));
+    }
+    return qminus(QSumList(in), QSumList(out));
+  }
+
+  // 24-25: case analysis of a trace entry; the cases come in declaration
+  // order (three functions of the entries' fields, then two values).
+  template <class FInit, class FPush, class FRelabel, class R>
+  [[nodiscard]] static R Tr_rect(FInit&& f_init, FPush&& f_push, FRelabel&& f_relabel,
+                                 R out_of_fuel, R relabel_failed, const Tr& t) {
+    return std::visit(
+        [&](const auto& entry) -> R {
+          using Entry = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<Entry, Init>) {
+            return f_init(entry.flows, entry.excesses, entry.labels, entry.active);
+          } else if constexpr (std::is_same_v<Entry, Push>) {
+            return f_push(entry.u, entry.v, entry.flows, entry.excesses, entry.active);
+          } else if constexpr (std::is_same_v<Entry, Relabel>) {
+            return f_relabel(entry.u, entry.label, entry.labels);
+          } else if constexpr (std::is_same_v<Entry, OutOfFuel>) {
+            return out_of_fuel;
+          } else {
+            return relabel_failed;
+          }
+        },
+        t);
+  }
+  template <class FInit, class FPush, class FRelabel, class R>
+  [[nodiscard]] static R Tr_rec(FInit&& f_init, FPush&& f_push, FRelabel&& f_relabel, R out_of_fuel,
+                                R relabel_failed, const Tr& t) {
+    return Tr_rect(std::forward<FInit>(f_init), std::forward<FPush>(f_push),
+                   std::forward<FRelabel>(f_relabel), std::move(out_of_fuel),
+                   std::move(relabel_failed), t);
+  }
+
+  // 26: gpr_helper with one entry per step, added in front.
+  template <class Cap>
+  [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_helper_trace(
+      const NetworkOf<Cap>& g, Flows flows, Excesses excesses, Labels labels, VSet active,
+      std::int64_t fuel, Trace trace) {
+    for (;; fuel = fuel > 0 ? fuel - 1 : fuel) {
+      if (fuel == 0) {
+        trace.emplace_front(OutOfFuel{});
+        return {std::nullopt, std::move(trace)};
+      }
+      std::optional<std::pair<Vertex, VSet>> chosen = VertexSetR::choice(active);
+      if (!chosen) {
+        return {Result{std::move(flows), std::move(excesses), std::move(labels)}, std::move(trace)};
+      }
+      const Vertex u = chosen->first;
+      if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
+        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
+        ActiveStep next = next_active(g, e, u, *v, std::move(active), std::move(chosen->second));
+        trace.emplace_front(Push{u, *v, f, e, next.recorded});
+        active = std::move(next.handed_on);
+        flows = std::move(f);
+        excesses = std::move(e);
+      } else {
+        std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
+        if (!relabelled) {
+          trace.emplace_front(RelabelFailed{});
+          return {std::nullopt, std::move(trace)};
+        }
+        labels = std::move(*relabelled);
+        trace.emplace_front(Relabel{u, VertexMapR::find(label_default, labels, u), labels});
+      }
+    }
+  }
+
+  // 27: the set-up of gpr, then the traced loop from [Init].
+  template <class Cap>
+  [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
+    const std::int64_t n = VertexSetR::size(nodes(g));
+    Labels labels =
+        VertexMapR::replace(label_default, source(g), n, VertexMapR::empty(label_default));
+    const std::int64_t fuel = budget(EdgeSetR::size(g.edges), n);
+    Saturation sat = initial_push(g);
+    Trace trace;
+    trace.emplace_front(Init{sat.flows, sat.excesses, labels, sat.active});
+    return gpr_helper_trace(g, std::move(sat.flows), std::move(sat.excesses), std::move(labels),
+                            std::move(sat.active), fuel, std::move(trace));
+  }
+
+ private:
+  // The step budget m × n × n.
+  [[nodiscard]] static std::int64_t budget(std::int64_t m, std::int64_t n) {
+    return checked_mul(checked_mul(m, n, "gpr: step budget"), n, "gpr: step budget");
+  }
+
+  // The active set after a push from u to v: u stays while its excess is
+  // positive; then v is added when active, else removed. `recorded` is what
+  // a Push entry holds: the set after the addition, or the set before the
+  // removal.
+  struct ActiveStep {
+    VSet handed_on;
+    VSet recorded;
+  };
+  template <class Cap>
+  [[nodiscard]] static ActiveStep next_active(const NetworkOf<Cap>& g, const Excesses& excesses,
+                                              Vertex u, Vertex v, VSet active, VSet rest) {
+    VSet ac1 = z_lt_dec(0, ExcessMapR::find(q_zero, excesses, u).num) ? std::move(active)
+                                                                      : std::move(rest);
+    if (has_excess_not_sink(g, excesses, v)) {
+      VSet ac2 = VertexSetR::add(v, ac1);
+      return {ac2, ac2};
+    }
+    return {VertexSetR::remove(v, ac1), std::move(ac1)};
+  }
+};
