@@ -1,0 +1,275 @@
+// The program's pieces: the example network, the printers, the standard
+// formatter's hold rule against text written directly, and the run's exits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "arith/overflow.hpp"
+#include "bin/example_network.hpp"
+#include "bin/formatter.hpp"
+#include "bin/printers.hpp"
+#include "bin/prnat.hpp"
+#include "bin/run.hpp"
+
+namespace {
+
+// A FILE* over memory; text() reads what has reached it so far.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  ~MemoryStream() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  [[nodiscard]] std::FILE* file() const { return file_; }
+  [[nodiscard]] std::string text() {
+    std::fflush(file_);
+    return {data_, size_};
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+TEST(ExampleNetwork, CapacityByRowThenColumn) {
+  struct Case {
+    Vertex from, to;
+    Q expected;
+  };
+  const std::vector<Case> cases = {
+      // the eight edges
+      {0, 1, {15, 1}},
+      {0, 3, {4, 1}},
+      {1, 2, {12, 1}},
+      {2, 3, {3, 1}},
+      {2, 5, {7, 1}},
+      {3, 4, {10, 1}},
+      {4, 1, {5, 1}},
+      {4, 5, {10, 1}},
+      // reverses of edges
+      {1, 0, q_zero},
+      {3, 0, q_zero},
+      {2, 1, q_zero},
+      {1, 4, q_zero},
+      {5, 4, q_zero},
+      // cases inside a row without an edge
+      {0, 0, q_zero},
+      {0, 2, q_zero},
+      {2, 4, q_zero},
+      {4, 4, q_zero},
+      // the sink's missing row, vertices beyond a row's cases, negatives
+      {5, 0, q_zero},
+      {5, 5, q_zero},
+      {0, 6, q_zero},
+      {2, 100, q_zero},
+      {-1, 1, q_zero},
+      {0, -1, q_zero},
+      {6, 1, q_zero}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(c(k.from, k.to), k.expected) << "c(" << k.from << ", " << k.to << ")";
+  }
+}
+
+TEST(ExampleNetwork, Fn2IsCompleteAndItsBudgetIs288) {
+  const ExampleNetwork g = build_sample_networks();
+  EXPECT_EQ(g.nodes.to_list(), (std::vector<Vertex>{0, 1, 2, 3, 4, 5}));
+  const std::vector<Edge> edges{{0, 1}, {0, 3}, {1, 2}, {2, 3}, {2, 5}, {3, 4}, {4, 1}, {4, 5}};
+  EXPECT_EQ(g.edges.to_list(), edges);
+  EXPECT_EQ(PRNat::source(g), 0);
+  EXPECT_EQ(PRNat::sink(g), 5);
+  EXPECT_EQ(g.edges.size() * g.nodes.size() * g.nodes.size(), 288);
+  Q out = q_zero;
+  Q in = q_zero;
+  for (const Edge& e : edges) {
+    if (e.from == 0) {
+      out = qred(qplus(out, c(e.from, e.to)));
+    }
+    if (e.to == 5) {
+      in = qred(qplus(in, c(e.from, e.to)));
+    }
+  }
+  EXPECT_EQ(out, (Q{19, 1}));
+  EXPECT_EQ(in, (Q{17, 1}));
+}
+
+// The formatter holds text until 78 characters are pending; the timing
+// line is written to the stream directly, so it lands before held text and
+// after released text.
+TEST(Formatter, HoldRuleAgainstTextWrittenDirectly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool before_timing_line;
+  };
+  const std::string line77(76, 'x');
+  const std::vector<Case> cases = {
+      {"77 characters are held", {line77, "\n"}, false},
+      {"78 characters are handed on", {line77, "y", "\n"}, true},
+      {"the last piece releases everything", {std::string(77, 'a'), "b"}, true},
+      {"one line break is held", {"\n"}, false},
+      {"a line longer than the margin is whole", {std::string(200, 'z'), "\n"}, true},
+      {"nothing written", {}, false},
+  };
+  for (const Case& k : cases) {
+    MemoryStream out;
+    Formatter f(out.file());
+    std::string text;
+    for (const std::string& p : k.pieces) {
+      f.write(p);
+      text += p;
+    }
+    f.close_box();
+    EXPECT_EQ(f.holding(), !k.before_timing_line) << k.name;
+    std::fputs("T\n", out.file());
+    ASSERT_TRUE(f.flush()) << k.name;
+    EXPECT_EQ(out.text(), k.before_timing_line ? text + "T\n" : "T\n" + text) << k.name;
+    // A flush starts over: the formatter holds again.
+    EXPECT_TRUE(f.holding()) << k.name;
+  }
+}
+
+TEST(Formatter, OnceReleasedEveryPieceGoesOutAsWritten) {
+  MemoryStream out;
+  Formatter f(out.file());
+  f.write(std::string(80, 'a'));
+  EXPECT_EQ(out.text().size(), 80U);
+  f.write("b");
+  std::fputs("T", out.file());
+  f.write("c");
+  EXPECT_EQ(out.text(), std::string(80, 'a') + "bTc");
+}
+
+struct Maps {
+  EdgeMap::map_type flows = EdgeMap::empty(q_zero);
+  ExcessMap::map_type excesses = ExcessMap::empty(q_zero);
+  VertexMap::map_type labels = VertexMap::empty(0);
+  [[nodiscard]] PRNat::Result result() const { return {flows, excesses, labels}; }
+};
+
+std::string printed(const std::optional<PRNat::Result>& r, bool* held = nullptr) {
+  MemoryStream out;
+  Formatter f(out.file());
+  pp_formatter(f, r);
+  if (held != nullptr) {
+    *held = f.holding();
+  }
+  EXPECT_TRUE(f.flush());
+  return out.text();
+}
+
+TEST(Printers, ResultText) {
+  Maps small;
+  small.flows = EdgeMap::replace(q_zero, Edge{0, 1}, Q{10, 1}, small.flows);
+  small.excesses = ExcessMap::replace(q_zero, 0, Q{-10, 1}, small.excesses);
+  small.excesses = ExcessMap::replace(q_zero, 1, Q{10, 1}, small.excesses);
+  small.labels = VertexMap::replace(0, 0, 2, small.labels);
+
+  Maps as_stored;  // values print as stored, defaults included, in walk order
+  as_stored.flows = EdgeMap::replace(q_zero, Edge{4, 5}, Q{2, 4}, as_stored.flows);
+  as_stored.flows = EdgeMap::remove(q_zero, Edge{0, 1}, as_stored.flows);
+  as_stored.labels = VertexMap::replace(0, 1, -3, as_stored.labels);
+  as_stored.labels = VertexMap::replace(0, 0, 7, as_stored.labels);
+
+  struct Case {
+    const char* name;
+    std::optional<PRNat::Result> result;
+    std::string text;
+    bool held;
+  };
+  const std::vector<Case> cases = {
+      {"empty result", std::nullopt, "\n", true},
+      {"three empty maps", Maps{}.result(), "\n\n\n", true},
+      {"small result", small.result(),
+       "Edge: (0, 1), flow: (10, 1)\n\nVertex: 0, excess: (-10, 1)\nVertex: 1, excess: (10, "
+       "1)\n\nVertex: 0, label: 2\n\n",
+       false},
+      {"values as stored", as_stored.result(),
+       "Edge: (4, 5), flow: (2, 4)\nEdge: (0, 1), flow: (0, 1)\n\n\nVertex: 0, label: "
+       "7\nVertex: 1, label: -3\n\n",
+       false},
+  };
+  for (const Case& k : cases) {
+    bool held = false;
+    EXPECT_EQ(printed(k.result, &held), k.text) << k.name;
+    EXPECT_EQ(held, k.held) << k.name;
+  }
+  EXPECT_EQ(cases[2].text.size(), 106U);
+}
+
+TEST(Run, PrintedRunOfTheExampleNetworkIsTheExpectedText) {
+  MemoryStream out;
+  Formatter f(out.file());
+  program::info(f, build_sample_networks());
+  EXPECT_FALSE(f.holding());
+  const std::string text = out.text();
+  EXPECT_EQ(text.size(), 453U);
+  EXPECT_EQ(text.substr(0, 27), "Edge: (4, 5), flow: (7, 1)\n");
+  EXPECT_EQ(text.substr(text.size() - 21), "Vertex: 1, label: 7\n\n");
+}
+
+TEST(Run, TimingLineIsMillisecondsWithSixDecimals) {
+  MemoryStream out;
+  int calls = 0;
+  program::time(
+      out.file(), [&calls](int x) { return calls += x; }, 1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(std::regex_match(out.text(), std::regex("Ajakulu: [0-9]+\\.[0-9]{6}ms\n")))
+      << out.text();
+  const double t0 = program::cpu_time();
+  EXPECT_GE(t0, 0.0);
+  EXPECT_GE(program::cpu_time(), t0);
+}
+
+// Capacities whose denominators multiply beyond 64 bits.
+struct OverflowingCapacity {
+  Q operator()(Vertex from, Vertex to) const {
+    return from == 0 ? Q{1, (std::int64_t{1} << 40) + 1} : Q{1, (std::int64_t{1} << 40) + to};
+  }
+};
+
+TEST(Run, GuardedEndsTheProcessWay) {
+  struct Case {
+    const char* name;
+    std::function<void(Formatter&)> body;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {"normal end flushes the held text", [](Formatter& f) { f.write("held"); }, 0, "held", ""},
+      {"an overflow in a run",
+       [](Formatter& f) {
+         f.write("pending");
+         const Network<VertexSetOrd, EdgeSetOrd, OverflowingCapacity> g{
+             VertexSetOrd::of_list(std::vector<Vertex>{0, 1, 2}),
+             EdgeSetOrd::of_list(std::vector<Edge>{{0, 1}, {1, 2}}),
+             {},
+             0,
+             2};
+         (void)PRNat::gpr(g);
+       },
+       2, "pending", "Fatal error: exception integer overflow in qminus\n"},
+      {"any other exception", [](Formatter&) { throw std::runtime_error("out of cheese"); }, 2, "",
+       "Fatal error: exception out of cheese\n"},
+  };
+  for (const Case& k : cases) {
+    MemoryStream out;
+    MemoryStream err;
+    Formatter f(out.file());
+    Formatter ef(err.file());
+    const int status = program::guarded(out.file(), err.file(), f, ef, [&] { k.body(f); });
+    EXPECT_EQ(status, k.status) << k.name;
+    EXPECT_EQ(out.text(), k.out) << k.name;
+    EXPECT_EQ(err.text(), k.err) << k.name;
+  }
+}
+
+}  // namespace
