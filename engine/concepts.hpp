@@ -52,6 +52,7 @@ concept SetRecordOf = std::copyable<typename R::set_type> &&
 
 // The capacity component of a network: (from, to) -> Q.
 template <class C>
-concept CapacityFunction = std::copy_constructible<C> && requires(const C& c, Vertex u, Vertex v) {
-  { c(u, v) } -> std::convertible_to<Q>;
+concept CapacityFunction = std::copy_constructible<C> &&
+    requires(const C& cap, Vertex u, Vertex v) {
+  { cap(u, v) } -> std::convertible_to<Q>;
 };

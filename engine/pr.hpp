@@ -45,7 +45,7 @@ struct PR {
   using Labels = typename VertexMapR::map_type;
   using VSet = typename VertexSetR::set_type;
   using ESet = typename EdgeSetR::set_type;
-  template <class Cap>
+  template <CapacityFunction Cap>
   using NetworkOf = Network<VSet, ESet, Cap>;
 
   // A present result ((flows, excesses), labels).
@@ -92,15 +92,15 @@ struct PR {
   static constexpr Vertex label_default = 0;
 
   // 0-2: the network accessors.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static const VSet& nodes(const NetworkOf<Cap>& g) {
     return g.nodes;
   }
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Vertex sink(const NetworkOf<Cap>& g) {
     return g.sink;
   }
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Vertex source(const NetworkOf<Cap>& g) {
     return g.source;
   }
@@ -116,7 +116,7 @@ struct PR {
   }
 
   // 8: the net flow into u over every vertex of the network, reduced.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Q excess(const NetworkOf<Cap>& g, const Flows& flows, Vertex u) {
     return qred(excess_loop(flows, u, VertexSetR::to_list(nodes(g))));
   }
@@ -131,7 +131,7 @@ struct PR {
 
   // 10: capacity less flow on an edge (unreduced); otherwise the flow stored
   // under the reverse pair.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Q res_cap(const NetworkOf<Cap>& g, const Flows& flows, Vertex u, Vertex v) {
     if (EdgeSetR::mem(Edge{u, v}, g.edges)) {
       return qminus(g.capacity(u, v), EdgeMapR::find(q_zero, flows, Edge{u, v}));
@@ -140,7 +140,7 @@ struct PR {
   }
 
   // 11: the network's edges whose flow is strictly below capacity.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static ESet E(const NetworkOf<Cap>& g, const Flows& flows) {
     return EdgeSetR::filter(
         [&](const Edge& e) {
@@ -151,7 +151,7 @@ struct PR {
 
   // 12: the residual network; its capacity asks res_cap over the given
   // network and flow map each time it is called.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static auto res_net(const NetworkOf<Cap>& g, const Flows& flows) {
     auto capacity = [g, flows](Vertex a, Vertex b) { return res_cap(g, flows, a, b); };
     return NetworkOf<decltype(capacity)>{nodes(g), E(g, flows), std::move(capacity), source(g),
@@ -160,7 +160,7 @@ struct PR {
 
   // 13: moves min(excess(u), res_cap(u, v)) from u to v, excess first. The
   // amount is neither reduced nor checked for sign.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<Flows, Excesses> push(const NetworkOf<Cap>& g, Flows flows,
                                                        Excesses excesses, Vertex u, Vertex v) {
     const Q r = res_cap(g, flows, u, v);
@@ -192,7 +192,7 @@ struct PR {
 
   // 15: among u's residual neighbours in S, the least label, then the least
   // vertex.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Vertex> relabel_find(const NetworkOf<Cap>& g,
                                                           const Flows& flows, const Labels& labels,
                                                           Vertex u, const VSet& S) {
@@ -204,7 +204,7 @@ struct PR {
   // 16: u's label becomes 1 + the least residual neighbour's label, whether
   // or not that is higher than before; nothing when u has no residual
   // neighbour among the network's vertices.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Labels> relabel(const NetworkOf<Cap>& g, const Flows& flows,
                                                      Labels labels, Vertex u) {
     const std::optional<Vertex> w = relabel_find(g, flows, labels, u, nodes(g));
@@ -218,7 +218,7 @@ struct PR {
 
   // 17: the least w of S with label(u) = label(w) + 1 and positive residual
   // capacity from u; the residual capacity is asked only when the labels fit.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Vertex> find_push_node(const NetworkOf<Cap>& g,
                                                             const Flows& flows,
                                                             const Labels& labels, Vertex u,
@@ -237,7 +237,7 @@ struct PR {
 
   // 18: v is active: neither the sink (asked first) nor the source, with
   // positive excess.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static bool has_excess_not_sink(const NetworkOf<Cap>& g, const Excesses& excesses,
                                                 Vertex v) {
     if (NatR::eqb(v, sink(g))) {
@@ -252,7 +252,7 @@ struct PR {
   // 19: the main loop, one push or relabel per unit of fuel, in constant
   // stack space. The budget is looked at before the active set. A negative
   // fuel never counts down to 0 and so never runs out.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr_helper(const NetworkOf<Cap>& g, Flows flows,
                                                         Excesses excesses, Labels labels,
                                                         VSet active, std::int64_t fuel) {
@@ -281,7 +281,7 @@ struct PR {
   }
 
   // 20: saturates one source edge (u, w); c(u, w) is asked once per update.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Saturation initial_push_step(const NetworkOf<Cap>& g, Saturation acc,
                                                     const Edge& e) {
     const Vertex u = e.from;
@@ -303,7 +303,7 @@ struct PR {
 
   // 21: saturates every edge leaving the source, in ascending order of its
   // head, into fresh tables.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static Saturation initial_push(const NetworkOf<Cap>& g) {
     const Vertex s = source(g);
     const auto source_edges = EdgeSetR::to_list(
@@ -315,7 +315,7 @@ struct PR {
   }
 
   // 22: a whole computation.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
     const std::int64_t n = VertexSetR::size(nodes(g));
     Labels labels =
@@ -370,7 +370,7 @@ struct PR {
   }
 
   // 26: gpr_helper with one entry per step, added in front.
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_helper_trace(
       const NetworkOf<Cap>& g, Flows flows, Excesses excesses, Labels labels, VSet active,
       std::int64_t fuel, Trace trace) {
@@ -404,7 +404,7 @@ struct PR {
   }
 
   // 27: the set-up of gpr, then the traced loop from [Init].
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
     const std::int64_t n = VertexSetR::size(nodes(g));
     Labels labels =
@@ -431,7 +431,7 @@ struct PR {
     VSet handed_on;
     VSet recorded;
   };
-  template <class Cap>
+  template <CapacityFunction Cap>
   [[nodiscard]] static ActiveStep next_active(const NetworkOf<Cap>& g, const Excesses& excesses,
                                               Vertex u, Vertex v, VSet active, VSet rest) {
     VSet ac1 = z_lt_dec(0, ExcessMapR::find(q_zero, excesses, u).num) ? std::move(active)
