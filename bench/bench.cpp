@@ -1,0 +1,243 @@
+// The engine instance's gpr against the flat-array baseline, on the example network and on
+// seeded random, layered and grid networks of 50 to 400 vertices.
+//
+// Counters: steps per run, ns per step, heap allocations per step. Allocations are counted by
+// the replaced global operator new below. Each network's setup checks that both take the same
+// number of steps to a present result, so the per-step figures compare like with like.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "bench/baseline.hpp"
+#include "bin/example_network.hpp"
+#include "bin/prnat.hpp"
+#include "collections/set_records.hpp"
+#include "tests/support/networks.hpp"
+
+namespace {
+// Heap allocations since the start; single-threaded, so a plain counter.
+std::size_t allocations = 0;
+
+void* allocate(std::size_t size) {
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* allocate_aligned(std::size_t size, std::align_val_t align) {
+  ++allocations;
+  const auto a = static_cast<std::size_t>(align);
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+
+// Out of line, so the compiler does not see operator new's memory reach free() and take it for
+// a mismatched pair.
+[[gnu::noinline]] void release(void* p) noexcept {
+  std::free(p);
+}
+
+void* checked(void* p) {
+  if (p == nullptr) {
+    throw std::bad_alloc();
+  }
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return checked(allocate(size));
+}
+void* operator new[](std::size_t size) {
+  return checked(allocate(size));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return checked(allocate_aligned(size, align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return checked(allocate_aligned(size, align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return allocate_aligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return allocate_aligned(size, align);
+}
+
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  release(p);
+}
+
+namespace {
+
+enum class Family { Random, Layered, Grid };
+
+// Seeds picked so that every run is present and long: these networks send flow back to the
+// source, which takes on the order of n² steps. (Many other seeds finish in a few hundred.)
+gen::Spec make_spec(Family family, std::int64_t n) {
+  using gen::Capacities;
+  switch (family) {
+    case Family::Random: {
+      const std::uint64_t seed = n == 50 ? 1 : n == 200 ? 5 : 2;
+      return gen::random_network(seed, n, 4 * n, Capacities::Integer);
+    }
+    case Family::Layered:
+      return gen::layered_network(1, n, 10, 3, Capacities::Fractional);
+    case Family::Grid: {
+      const std::int64_t rows = n == 50 ? 5 : n == 400 ? 20 : 10;
+      return gen::grid_network(2, rows, n / rows, Capacities::Integer);
+    }
+  }
+  return {};
+}
+
+// A network in both forms, and its step count (checked equal for the engine and the baseline).
+struct Prepared {
+  gen::Spec spec;
+  gen::TableNetwork network;
+  std::int64_t steps;
+  bool valid;
+};
+
+const Prepared& prepared(Family family, std::int64_t n) {
+  static std::map<std::pair<Family, std::int64_t>, Prepared> cache;
+  auto it = cache.find({family, n});
+  if (it == cache.end()) {
+    gen::Spec spec = make_spec(family, n);
+    gen::TableNetwork network = spec.network();
+    const baseline::Result b = baseline::Run(spec).gpr();
+    const auto [r, trace] = PRNat::gpr_trace(network);
+    // The trace holds Init and one entry per step.
+    const auto engine_steps =
+        static_cast<std::int64_t>(std::distance(trace.begin(), trace.end())) - 1;
+    const bool valid = b.present && r.has_value() && engine_steps == b.steps;
+    it = cache
+             .emplace(std::pair{family, n},
+                      Prepared{std::move(spec), std::move(network), b.steps, valid})
+             .first;
+  }
+  return it->second;
+}
+
+// Runs `run` in the timed loop and reports steps per run, ns per step and heap allocations per
+// step over the whole loop.
+template <class F>
+void measure(benchmark::State& state, std::int64_t steps_per_run, F&& run) {
+  const std::size_t allocs_before = allocations;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto result = run();
+    benchmark::DoNotOptimize(result);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::size_t allocs = allocations - allocs_before;
+  const double steps = static_cast<double>(steps_per_run) * static_cast<double>(state.iterations());
+  state.counters["steps"] = static_cast<double>(steps_per_run);
+  state.counters["ns_per_step"] =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+      steps;
+  state.counters["allocs_per_step"] = static_cast<double>(allocs) / steps;
+}
+
+void BM_gpr_example(benchmark::State& state) {
+  const ExampleNetwork g = build_sample_networks();
+  measure(state, 14, [&g] { return PRNat::gpr(g); });
+}
+
+void BM_baseline_example(benchmark::State& state) {
+  baseline::Run run(baseline::flatten(build_sample_networks()));
+  measure(state, 14, [&run] { return run.gpr(); });
+}
+
+void BM_gpr(benchmark::State& state, Family family, std::int64_t n) {
+  const Prepared& p = prepared(family, n);
+  if (!p.valid) {
+    state.SkipWithError("engine and baseline disagree, or the run is absent");
+    return;
+  }
+  measure(state, p.steps, [&p] { return PRNat::gpr(p.network); });
+}
+
+// The baseline's edge-id matrix is its form of the network, built once like the engine's sets.
+void BM_baseline(benchmark::State& state, Family family, std::int64_t n) {
+  const Prepared& p = prepared(family, n);
+  if (!p.valid) {
+    state.SkipWithError("engine and baseline disagree, or the run is absent");
+    return;
+  }
+  baseline::Run run(p.spec);
+  measure(state, p.steps, [&run] { return run.gpr(); });
+}
+
+}  // namespace
+
+// Engine and baseline side by side for each network.
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("gpr/example", BM_gpr_example);
+  benchmark::RegisterBenchmark("baseline/example", BM_baseline_example);
+  const std::pair<Family, const char*> families[] = {
+      {Family::Random, "random"}, {Family::Layered, "layered"}, {Family::Grid, "grid"}};
+  for (const auto& [family, name] : families) {
+    for (const std::int64_t n : {50, 100, 200, 400}) {
+      const std::string suffix = std::string(name) + "/" + std::to_string(n);
+      benchmark::RegisterBenchmark(("gpr/" + suffix).c_str(), BM_gpr, family, n)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("baseline/" + suffix).c_str(), BM_baseline, family, n)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
