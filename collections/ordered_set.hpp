@@ -6,12 +6,22 @@
 // check_invariant(): in-order walk strictly ascending under Cmp, every
 // node's height one more than its taller child, sibling heights differing by
 // at most one.
+//
+// When Cmp also offers hash(x), a tree that `mem` asks about often gets a
+// flat hash index of its elements, hung on its root: the tree below a root
+// never changes, so the index never goes stale. It is built only once the
+// queries to that root have cost about as much as building it (2^height /
+// height descents), so the index at most doubles the cost of mem and turns
+// the descents of a network's edge set, asked once per residual capacity,
+// into one probe.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -20,11 +30,40 @@
 
 #include "collections/rc.hpp"
 
+template <class Cmp, class T>
+concept HashingOrder = requires(const T& x) {
+  { Cmp::hash(x) } -> std::convertible_to<std::size_t>;
+};
+
 // Cmp::compare(a, b) gives -1, 0 or 1.
 template <class T, class Cmp>
 class OrderedSet {
   struct Node;
   using Link = Rc<const Node>;
+
+  static constexpr bool indexed = HashingOrder<Cmp, T>;
+
+  // Open addressing with linear probing over a power-of-two number of slots,
+  // at most half full.
+  struct MemIndex {
+    std::vector<T> slots;
+    std::vector<bool> used;
+    [[nodiscard]] bool contains(const T& x) const {
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t i = Cmp::hash(x) & mask; used[i]; i = (i + 1) & mask) {
+        if (Cmp::compare(slots[i], x) == 0) {
+          return true;
+        }
+      }
+      return false;
+    }
+  };
+  // The lazily built index of the tree under a root, for hashing orders.
+  struct IndexSlot {
+    mutable std::unique_ptr<const MemIndex> index;
+    mutable std::uint32_t queries = 0;  // mem descents from this root so far
+  };
+  struct NoIndex {};
 
   struct Node : RcCounted {
     Node(Link l, const T& v, Link r, std::int32_t h)
@@ -33,6 +72,7 @@ class OrderedSet {
     Link right;  // elements above value
     T value;
     std::int32_t height;  // 1 + the taller child's height
+    [[no_unique_address]] std::conditional_t<indexed, IndexSlot, NoIndex> cache;
   };
 
  public:
@@ -54,6 +94,11 @@ class OrderedSet {
   [[nodiscard]] OrderedSet remove(const T& x) const { return OrderedSet(erase(root_, x)); }
 
   [[nodiscard]] bool mem(const T& x) const {
+    if constexpr (indexed) {
+      if (const MemIndex* index = index_for_mem(); index != nullptr) {
+        return index->contains(x);
+      }
+    }
     for (const Node* n = root_.get(); n != nullptr;) {
       const int c = Cmp::compare(x, n->value);
       if (c == 0) {
@@ -155,6 +200,41 @@ class OrderedSet {
   explicit OrderedSet(Link root) : root_(std::move(root)) {}
 
   static std::int32_t height(const Link& n) { return n ? n->height : 0; }
+
+  // The root's index, built once the root has been asked often enough.
+  [[nodiscard]] const MemIndex* index_for_mem() const {
+    const Node* r = root_.get();
+    if (r == nullptr || r->height < 4) {
+      return nullptr;
+    }
+    if (!r->cache.index) {
+      const auto h = static_cast<std::uint32_t>(std::min(r->height, 31));
+      if (++r->cache.queries < (std::uint32_t{1} << h) / h) {
+        return nullptr;
+      }
+      r->cache.index = build_index();
+    }
+    return r->cache.index.get();
+  }
+
+  [[nodiscard]] std::unique_ptr<const MemIndex> build_index() const {
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(size())) {
+      slots *= 2;
+    }
+    auto index = std::make_unique<MemIndex>();
+    index->slots.resize(slots);
+    index->used.resize(slots);
+    for_each([&index, mask = slots - 1](const T& x) {
+      std::size_t i = Cmp::hash(x) & mask;
+      while (index->used[i]) {
+        i = (i + 1) & mask;
+      }
+      index->used[i] = true;
+      index->slots[i] = x;
+    });
+    return index;
+  }
 
   static Link node(Link l, const T& v, Link r) {
     const std::int32_t h = 1 + std::max(height(l), height(r));

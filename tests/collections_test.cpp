@@ -674,6 +674,33 @@ void check_persistence(std::uint64_t seed, Gen gen,
   }
 }
 
+// A large edge set asked often answers from its membership index; the
+// answers must stay those of the tree, for the set and for sets derived
+// from it (which have roots, and indexes, of their own).
+TEST(Sets, MemAgreesWithTheTreeOnceIndexed) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<Vertex> pick(0, 60);
+  std::set<std::pair<Vertex, Vertex>> model;
+  EdgeSetOrd s;
+  for (int i = 0; i < 1500; ++i) {
+    const Edge e{pick(rng), pick(rng)};
+    model.insert({e.from, e.to});
+    s = s.add(e);
+  }
+  const EdgeSetOrd derived = s.remove(s.min().value()).add(Edge{-1, -1});
+  std::set<std::pair<Vertex, Vertex>> derived_model = model;
+  derived_model.erase(derived_model.begin());
+  derived_model.insert({-1, -1});
+  // Enough queries to index both roots several times over.
+  for (int i = 0; i < 20000; ++i) {
+    const Edge e{pick(rng) - 1, pick(rng) - 1};
+    ASSERT_EQ(EdgeSet::mem(e, s), model.contains({e.from, e.to})) << e.from << "," << e.to;
+    ASSERT_EQ(EdgeSet::mem(e, derived), derived_model.contains({e.from, e.to}));
+  }
+  s.check_invariant();
+  derived.check_invariant();
+}
+
 TEST(Sets, RandomOperationsAgreeWithStdSetAtEveryVersion) {
   std::vector<Vertex> vertices = iota_vertices(-1, 150);
   check_persistence<VertexSet>(
