@@ -31,17 +31,12 @@
 #include "collections/types.hpp"
 #include "engine/network.hpp"
 #include "engine/rational_order.hpp"
+#include "tests/support/networks.hpp"
 
 namespace baseline {
 
 // A network as flat data: vertices 0..n-1, distinct edges, one capacity per edge.
-struct Net {
-  std::int64_t n = 0;
-  std::vector<Edge> edges;
-  std::vector<Q> capacities;
-  Vertex source = 0;
-  Vertex sink = 0;
-};
+using Net = gen::Spec;
 
 // The flat form of an engine network on the ordered sets, with the capacity function asked once
 // per edge (from vertex first) in ascending edge order.
@@ -87,8 +82,6 @@ struct Result {
 
 class Run {
  public:
-  // A Net, or anything with its fields (such as a generated network's data).
-  template <class Net>
   explicit Run(const Net& g)
       : n_(static_cast<std::size_t>(g.n)),
         source_(g.source),

@@ -21,23 +21,22 @@ inline void pp_int(Formatter& f, std::int64_t n) {
   f.write(std::to_string(n));
 }
 
-// "(%d, %d)" of the two ends.
-inline void pp_edge(Formatter& f, const Edge& e) {
+namespace detail {
+// "(%d, %d)": the one format of edges and rationals.
+inline void pp_pair(Formatter& f, std::int64_t a, std::int64_t b) {
   f.write("(");
-  pp_int(f, e.from);
+  pp_int(f, a);
   f.write(", ");
-  pp_int(f, e.to);
+  pp_int(f, b);
   f.write(")");
 }
+}  // namespace detail
 
-// "(%d, %d)" of numerator and denominator, as stored.
-inline void pp_Q(Formatter& f, const Q& q) {
-  f.write("(");
-  pp_int(f, q.num);
-  f.write(", ");
-  pp_int(f, q.den);
-  f.write(")");
-}
+// The two ends.
+inline void pp_edge(Formatter& f, const Edge& e) { detail::pp_pair(f, e.from, e.to); }
+
+// Numerator and denominator, as stored.
+inline void pp_Q(Formatter& f, const Q& q) { detail::pp_pair(f, q.num, q.den); }
 
 inline void pp_v(Formatter& f, Vertex v) {
   pp_int(f, v);
