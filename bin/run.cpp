@@ -19,6 +19,10 @@ double cpu_time() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+void write_timing_line(std::FILE* out, double milliseconds) {
+  std::fprintf(out, "Ajakulu: %.6fms\n", milliseconds);
+}
+
 void info(Formatter& std_formatter, const ExampleNetwork& g) {
   pp_formatter(std_formatter, PRNat::gpr(g));
   std_formatter.close_box();

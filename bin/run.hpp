@@ -17,14 +17,17 @@ namespace program {
 // The printed run: gpr on the network, written through the formatter.
 void info(Formatter& std_formatter, const ExampleNetwork& g);
 
-// The timed run: the processor time around op(arg) alone, then the line
-// "Ajakulu: <ms with six decimals>ms" written to the stream directly.
+// "Ajakulu: <ms in fixed point, six decimals>ms\n", to the stream directly.
+void write_timing_line(std::FILE* out, double milliseconds);
+
+// The timed run: the processor time around op(arg) alone, then the timing
+// line.
 template <class Op, class Arg>
 void time(std::FILE* out, Op&& op, const Arg& arg) {
   const double t0 = cpu_time();
   (void)std::forward<Op>(op)(arg);
   const double t1 = cpu_time();
-  std::fprintf(out, "Ajakulu: %.6fms\n", (t1 - t0) * 1000.0);
+  write_timing_line(out, (t1 - t0) * 1000.0);
 }
 
 // The whole run: networks, printed run, timed run.

@@ -28,7 +28,7 @@ concept MapRecordOf = std::copyable<typename R::map_type> &&
     requires(const V& d, const K& k, const typename R::map_type& m, V (&f)(const V&)) {
   { R::empty(d) } -> std::same_as<typename R::map_type>;
   { R::replace(d, k, d, m) } -> std::same_as<typename R::map_type>;
-  { R::find(d, m, k) } -> std::convertible_to<V>;
+  { R::find(d, m, k) } -> std::same_as<V>;
   { R::update(d, k, f, m) } -> std::same_as<typename R::map_type>;
   { R::remove(d, k, m) } -> std::same_as<typename R::map_type>;
 };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -216,14 +215,51 @@ TEST(Run, PrintedRunOfTheExampleNetworkIsTheExpectedText) {
   EXPECT_EQ(text.substr(text.size() - 21), "Vertex: 1, label: 7\n\n");
 }
 
+// "Ajakulu: " digits "." six digits "ms\n".
+bool is_timing_line(const std::string& s) {
+  const std::string lead = "Ajakulu: ";
+  const std::string tail = "ms\n";
+  if (s.size() < lead.size() + 8 + tail.size() || s.compare(0, lead.size(), lead) != 0 ||
+      s.compare(s.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string number = s.substr(lead.size(), s.size() - lead.size() - tail.size());
+  const std::size_t point = number.find('.');
+  const auto digits = [](const std::string& d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return point != std::string::npos && digits(number.substr(0, point)) &&
+         number.size() - point - 1 == 6 && digits(number.substr(point + 1));
+}
+
+TEST(Run, TimingLineNumberIsFixedPointWithSixDecimals) {
+  struct Case {
+    double ms;
+    const char* line;
+  };
+  const std::vector<Case> cases = {{0.0, "Ajakulu: 0.000000ms\n"},
+                                   {0.25, "Ajakulu: 0.250000ms\n"},
+                                   {0.0000004, "Ajakulu: 0.000000ms\n"},
+                                   {0.0000006, "Ajakulu: 0.000001ms\n"},
+                                   {1234567.5, "Ajakulu: 1234567.500000ms\n"},
+                                   {-0.5, "Ajakulu: -0.500000ms\n"}};
+  for (const Case& k : cases) {
+    MemoryStream out;
+    program::write_timing_line(out.file(), k.ms);
+    EXPECT_EQ(out.text(), k.line) << k.ms;
+  }
+}
+
 TEST(Run, TimingLineIsMillisecondsWithSixDecimals) {
+  EXPECT_TRUE(is_timing_line("Ajakulu: 0.250000ms\n"));
+  EXPECT_FALSE(is_timing_line("Ajakulu: .250000ms\n"));
+  EXPECT_FALSE(is_timing_line("Ajakulu: 0.25ms\n"));
   MemoryStream out;
   int calls = 0;
   program::time(
       out.file(), [&calls](int x) { return calls += x; }, 1);
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(std::regex_match(out.text(), std::regex("Ajakulu: [0-9]+\\.[0-9]{6}ms\n")))
-      << out.text();
+  EXPECT_TRUE(is_timing_line(out.text())) << out.text();
   const double t0 = program::cpu_time();
   EXPECT_GE(t0, 0.0);
   EXPECT_GE(program::cpu_time(), t0);
