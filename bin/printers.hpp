@@ -33,10 +33,14 @@ inline void pp_pair(Formatter& f, std::int64_t a, std::int64_t b) {
 }  // namespace detail
 
 // The two ends.
-inline void pp_edge(Formatter& f, const Edge& e) { detail::pp_pair(f, e.from, e.to); }
+inline void pp_edge(Formatter& f, const Edge& e) {
+  detail::pp_pair(f, e.from, e.to);
+}
 
 // Numerator and denominator, as stored.
-inline void pp_Q(Formatter& f, const Q& q) { detail::pp_pair(f, q.num, q.den); }
+inline void pp_Q(Formatter& f, const Q& q) {
+  detail::pp_pair(f, q.num, q.den);
+}
 
 inline void pp_v(Formatter& f, Vertex v) {
   pp_int(f, v);
