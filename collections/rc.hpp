@@ -12,9 +12,9 @@
 class RcCounted {
  public:
   RcCounted() = default;
-  // A copy of the object is a new object: it starts with no handles.
-  RcCounted(const RcCounted&) noexcept {}
-  RcCounted& operator=(const RcCounted&) noexcept { return *this; }
+  // Counted objects live behind their handles and are never copied.
+  RcCounted(const RcCounted&) = delete;
+  RcCounted& operator=(const RcCounted&) = delete;
 
  protected:
   ~RcCounted() = default;
@@ -35,7 +35,9 @@ class Rc {
   Rc(const Rc& o) noexcept : p_(o.p_) { retain(); }
   Rc(Rc&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   Rc& operator=(const Rc& o) noexcept {
-    Rc(o).swap(*this);
+    if (this != &o) {
+      Rc(o).swap(*this);
+    }
     return *this;
   }
   Rc& operator=(Rc&& o) noexcept {

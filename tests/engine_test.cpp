@@ -167,7 +167,7 @@ TEST(WorkedExample, Fn2StepByStep) {
   const std::vector<PRNat::Tr> entries = oldest_first(trace);
   ASSERT_EQ(entries.size(), 15U);
 
-  const auto* init = std::get_if<PRNat::Init>(&entries[0]);
+  const auto* init = std::get_if<PRNat::Init>(entries.data());
   ASSERT_NE(init, nullptr);
   EXPECT_EQ(elements(init->active), (std::vector<Vertex>{1, 3}));
 
@@ -356,7 +356,7 @@ TEST(Budget, EdgesTimesVerticesSquaredAgainstTwoSteps) {
     SCOPED_TRACE(testing::Message()
                  << c.nodes.size() << " vertices, " << 1 + c.extra_edges << " edges");
     std::vector<Arc> arcs = {{0, 1, {1, 1}}, {5, 6, {1, 1}}, {6, 5, {1, 1}}};
-    arcs.resize(static_cast<std::size_t>(1 + c.extra_edges));
+    arcs.resize(1 + static_cast<std::size_t>(c.extra_edges));
     const gen::TableNetwork full = spec(8, arcs, 0, 2).network();
     const gen::TableNetwork g{VertexSetOrd::of_list(c.nodes), full.edges, full.capacity, 0, 2};
     const auto [result, trace] = PRNat::gpr_trace(g);
