@@ -36,7 +36,7 @@
 namespace baseline {
 
 // A network as flat data: vertices 0..n-1, distinct edges, one capacity per edge.
-using Net = gen::Spec;
+using Net = gen::NetworkData;
 
 // The flat form of an engine network on the ordered sets, with the capacity function asked once
 // per edge (from vertex first) in ascending edge order.

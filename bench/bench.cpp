@@ -121,7 +121,7 @@ enum class Family { Random, Layered, Grid };
 
 // Seeds picked so that every run is present and long: these networks send flow back to the
 // source, which takes on the order of n² steps. (Many other seeds finish in a few hundred.)
-gen::Spec make_spec(Family family, std::int64_t n) {
+gen::NetworkData make_spec(Family family, std::int64_t n) {
   using gen::Capacities;
   switch (family) {
     case Family::Random: {
@@ -140,7 +140,7 @@ gen::Spec make_spec(Family family, std::int64_t n) {
 
 // A network in both forms, and its step count (checked equal for the engine and the baseline).
 struct Prepared {
-  gen::Spec spec;
+  gen::NetworkData net_data;
   gen::TableNetwork network;
   std::int64_t steps;
   bool valid;
@@ -150,9 +150,9 @@ const Prepared& prepared(Family family, std::int64_t n) {
   static std::map<std::pair<Family, std::int64_t>, Prepared> cache;
   auto it = cache.find({family, n});
   if (it == cache.end()) {
-    gen::Spec spec = make_spec(family, n);
-    gen::TableNetwork network = spec.network();
-    const baseline::Result b = baseline::Run(spec).gpr();
+    gen::NetworkData net_data = make_spec(family, n);
+    gen::TableNetwork network = net_data.network();
+    const baseline::Result b = baseline::Run(net_data).gpr();
     const auto [r, trace] = PRNat::gpr_trace(network);
     // The trace holds Init and one entry per step.
     const auto engine_steps =
@@ -160,7 +160,7 @@ const Prepared& prepared(Family family, std::int64_t n) {
     const bool valid = b.present && r.has_value() && engine_steps == b.steps;
     it = cache
              .emplace(std::pair{family, n},
-                      Prepared{std::move(spec), std::move(network), b.steps, valid})
+                      Prepared{std::move(net_data), std::move(network), b.steps, valid})
              .first;
   }
   return it->second;
@@ -212,7 +212,7 @@ void BM_baseline(benchmark::State& state, Family family, std::int64_t n) {
     state.SkipWithError("engine and baseline disagree, or the run is absent");
     return;
   }
-  baseline::Run run(p.spec);
+  baseline::Run run(p.net_data);
   measure(state, p.steps, [&run] { return run.gpr(); });
 }
 

@@ -47,7 +47,7 @@ inline constexpr std::size_t kMaxEdges = 64;
 // repeated pair keeps its first capacity.
 
 struct EngineCase {
-  gen::Spec spec;
+  gen::NetworkData net_data;
   std::vector<Vertex> nodes;  // ascending; a subset of the universe
   bool wide = false;          // capacities from the whole range
 };
@@ -69,9 +69,9 @@ inline EngineCase decode_network(std::span<const std::uint8_t> data) {
     }
   }
   const i64 ends = (mode & 8) != 0 ? n + 2 : n;
-  c.spec.n = n;
-  c.spec.source = in.byte() % ends;
-  c.spec.sink = in.byte() % ends;
+  c.net_data.n = n;
+  c.net_data.source = in.byte() % ends;
+  c.net_data.sink = in.byte() % ends;
   std::map<std::pair<Vertex, Vertex>, Q> edges;
   while (!in.exhausted() && edges.size() < kMaxEdges) {
     const Vertex u = in.byte() % n;
@@ -88,14 +88,14 @@ inline EngineCase decode_network(std::span<const std::uint8_t> data) {
     edges.try_emplace({u, v}, cap);
   }
   for (const auto& [e, cap] : edges) {
-    c.spec.edges.push_back(Edge{e.first, e.second});
-    c.spec.capacities.push_back(cap);
+    c.net_data.edges.push_back(Edge{e.first, e.second});
+    c.net_data.capacities.push_back(cap);
   }
   return c;
 }
 
 inline gen::TableNetwork build_network(const EngineCase& c) {
-  gen::TableNetwork g = c.spec.network();
+  gen::TableNetwork g = c.net_data.network();
   g.nodes = VertexSetOrd::of_list(c.nodes);
   return g;
 }
@@ -177,15 +177,15 @@ struct Shape {
 // numerators stay below A = 2·S·L and denominators at or below L; the
 // unreduced residual capacities, the amounts and the sums built from them
 // stay below 4·A·L² and L³.
-inline bool overflow_possible(const gen::Spec& spec) {
+inline bool overflow_possible(const gen::NetworkData& net_data) {
   constexpr u128 cap = u128{1} << 100;
   const auto mul = [](u128 a, u128 b) { return a != 0 && b > cap / a ? cap : a * b; };
   u128 l = 1;
-  for (const Q& q : spec.capacities) {
+  for (const Q& q : net_data.capacities) {
     l = mul(l / gcd128(l, static_cast<u128>(q.den)), static_cast<u128>(q.den));
   }
   u128 sl = 0;
-  for (const Q& q : spec.capacities) {
+  for (const Q& q : net_data.capacities) {
     sl = std::min(cap, sl + mul(magnitude(q.num), l / static_cast<u128>(q.den)));
   }
   const u128 a = mul(2, sl);
@@ -197,17 +197,17 @@ inline Shape shape_of(const EngineCase& c) {
   Shape s;
   const std::set<Vertex> nodes(c.nodes.begin(), c.nodes.end());
   std::set<EdgeKey> edges;
-  for (const Edge& e : c.spec.edges) {
+  for (const Edge& e : c.net_data.edges) {
     edges.insert({e.from, e.to});
   }
-  for (std::size_t i = 0; i < c.spec.edges.size(); ++i) {
-    const Edge e = c.spec.edges[i];
-    s.nonnegative = s.nonnegative && c.spec.capacities[i].num >= 0;
+  for (std::size_t i = 0; i < c.net_data.edges.size(); ++i) {
+    const Edge e = c.net_data.edges[i];
+    s.nonnegative = s.nonnegative && c.net_data.capacities[i].num >= 0;
     s.antiparallel = s.antiparallel || (e.from != e.to && edges.contains({e.to, e.from}));
     s.ends_in_nodes = s.ends_in_nodes && nodes.contains(e.from) && nodes.contains(e.to);
   }
-  s.terminals_in_nodes = nodes.contains(c.spec.source) && nodes.contains(c.spec.sink);
-  s.overflow_possible = overflow_possible(c.spec);
+  s.terminals_in_nodes = nodes.contains(c.net_data.source) && nodes.contains(c.net_data.sink);
+  s.overflow_possible = overflow_possible(c.net_data);
   return s;
 }
 
@@ -260,12 +260,12 @@ inline std::string model_run(const EngineCase& c, RunData& run) {
   std::map<Vertex, Vertex>& l = run.labels;
   const std::set<Vertex> nodes(c.nodes.begin(), c.nodes.end());
   std::set<EdgeKey> edges;
-  for (const Edge& ed : c.spec.edges) {
+  for (const Edge& ed : c.net_data.edges) {
     edges.insert({ed.from, ed.to});
   }
-  const Vertex s = c.spec.source;
-  const Vertex t = c.spec.sink;
-  const auto cap = [&](Vertex u, Vertex v) { return Exact::of(c.spec.capacity(u, v)); };
+  const Vertex s = c.net_data.source;
+  const Vertex t = c.net_data.sink;
+  const auto cap = [&](Vertex u, Vertex v) { return Exact::of(c.net_data.capacity(u, v)); };
   const auto get = [](const auto& m, const auto& k) {
     const auto it = m.find(k);
     return it == m.end() ? Rat{} : it->second;
@@ -491,13 +491,13 @@ inline std::string certify_with(Exact& x, const EngineCase& c, const Shape& shap
                                 const RunData& run) {
   std::set<EdgeKey> edges;
   std::set<Vertex> vertices(c.nodes.begin(), c.nodes.end());
-  for (const Edge& e : c.spec.edges) {
+  for (const Edge& e : c.net_data.edges) {
     edges.insert({e.from, e.to});
     vertices.insert(e.from);
     vertices.insert(e.to);
   }
-  const Vertex s = c.spec.source;
-  const Vertex t = c.spec.sink;
+  const Vertex s = c.net_data.source;
+  const Vertex t = c.net_data.sink;
   vertices.insert(s);
   vertices.insert(t);
   const auto flow = [&](Vertex u, Vertex v) {
@@ -509,7 +509,7 @@ inline std::string certify_with(Exact& x, const EngineCase& c, const Shape& shap
     return it == run.labels.end() ? Vertex{0} : it->second;
   };
   for (const auto& [k, v] : run.flows) {
-    const Rat cap = Exact::of(c.spec.capacity(k.first, k.second));
+    const Rat cap = Exact::of(c.net_data.capacity(k.first, k.second));
     if (!edges.contains(k) || x.cmp(Exact::of(v), Rat{}) < 0 || x.cmp(Exact::of(v), cap) > 0) {
       return "flow " + str(k.first) + "->" + str(k.second) + " = " + str(v) +
              " is not within [0, capacity " + str(cap) + "] of an edge";
@@ -532,7 +532,7 @@ inline std::string certify_with(Exact& x, const EngineCase& c, const Shape& shap
   }
   const auto residual = [&](Vertex u, Vertex v, bool both_ways) {
     const Rat forward =
-        edges.contains({u, v}) ? x.sub(Exact::of(c.spec.capacity(u, v)), flow(u, v)) : Rat{};
+        edges.contains({u, v}) ? x.sub(Exact::of(c.net_data.capacity(u, v)), flow(u, v)) : Rat{};
     const Rat backward = edges.contains({v, u}) ? flow(v, u) : Rat{};
     return edges.contains({u, v}) && !both_ways ? forward.num > 0
                                                 : forward.num > 0 || backward.num > 0;
@@ -569,7 +569,7 @@ inline std::string certify_with(Exact& x, const EngineCase& c, const Shape& shap
   Rat cut;
   for (const auto& [u, v] : edges) {
     if (reached.contains(u) && !reached.contains(v)) {
-      cut = x.add(cut, Exact::of(c.spec.capacity(u, v)));
+      cut = x.add(cut, Exact::of(c.net_data.capacity(u, v)));
     }
   }
   if (x.cmp(net[t], cut) != 0) {
@@ -591,8 +591,8 @@ inline std::string certify(const EngineCase& c, const Shape& shape, const RunDat
 // The vertex set is renumbered 0..k-1; every edge and both terminals lie in
 // it here, so the vertices left out are isolated.
 inline std::string shared_certificate(const EngineCase& c, const Shape& shape, const RunData& run) {
-  if (c.wide || !shape.nonnegative || !shape.terminals_in_nodes || c.spec.source == c.spec.sink ||
-      !shape.ends_in_nodes || shape.antiparallel) {
+  if (c.wide || !shape.nonnegative || !shape.terminals_in_nodes ||
+      c.net_data.source == c.net_data.sink || !shape.ends_in_nodes || shape.antiparallel) {
     return "";
   }
   std::map<Vertex, i64> index;
@@ -605,11 +605,11 @@ inline std::string shared_certificate(const EngineCase& c, const Shape& shape, c
   };
   cert::Instance g;
   g.n = static_cast<i64>(c.nodes.size());
-  g.source = at(c.spec.source);
-  g.sink = at(c.spec.sink);
-  for (std::size_t i = 0; i < c.spec.edges.size(); ++i) {
-    g.edges.emplace_back(at(c.spec.edges[i].from), at(c.spec.edges[i].to));
-    g.capacities.push_back({c.spec.capacities[i].num, c.spec.capacities[i].den});
+  g.source = at(c.net_data.source);
+  g.sink = at(c.net_data.sink);
+  for (std::size_t i = 0; i < c.net_data.edges.size(); ++i) {
+    g.edges.emplace_back(at(c.net_data.edges[i].from), at(c.net_data.edges[i].to));
+    g.capacities.push_back({c.net_data.capacities[i].num, c.net_data.capacities[i].den});
   }
   cert::Outcome out;
   for (const auto& [k, v] : run.flows) {
@@ -672,7 +672,7 @@ inline std::string check_engine(std::span<const std::uint8_t> data) {
            str(got.end);
   }
   const auto n = static_cast<i64>(c.nodes.size());
-  const i64 fuel = static_cast<i64>(c.spec.edges.size()) * n * n;
+  const i64 fuel = static_cast<i64>(c.net_data.edges.size()) * n * n;
   const auto steps = static_cast<i64>(got.steps.size());
   if (got.end == End::OutOfFuel ? steps != fuel : steps >= fuel) {
     return "the run ends " + str(got.end) + " after " + str(steps) + " steps of a budget of " +

@@ -275,7 +275,7 @@ TEST(BaselineExample, EngineMatches) {
 
 struct Case {
   std::string name;
-  gen::Spec spec;
+  gen::NetworkData net_data;
   // The run is present and, with no pair of edges in both directions, a maximum flow.
   bool max_flow = true;
   // Tens of thousands of steps: run once each way, not again under several budgets.
@@ -288,9 +288,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::vector<Case> cases() {
   using enum gen::Capacities;
-  const gen::Spec no_edges{.n = 3, .edges = {}, .capacities = {}, .source = 0, .sink = 2};
+  const gen::NetworkData no_edges{.n = 3, .edges = {}, .capacities = {}, .source = 0, .sink = 2};
   // The head's only way back is an edge of capacity 0, and (0, 1) shadows the flow on it.
-  const gen::Spec stuck{
+  const gen::NetworkData stuck{
       .n = 3, .edges = {{0, 1}, {1, 0}}, .capacities = {{1, 1}, q_zero}, .source = 0, .sink = 2};
   // Antiparallel pairs make residual capacity one-sided, so runs can fail: the seeds cover a
   // present run, relabel failures, and a run that spends its whole budget.
@@ -338,7 +338,7 @@ std::vector<Case> cases_where(Keep keep) {
 // The engine runs on the generated network; the baseline on its flat form, read back from it.
 class SameAsBaseline : public testing::TestWithParam<Case> {
  protected:
-  const gen::TableNetwork g = GetParam().spec.network();
+  const gen::TableNetwork g = GetParam().net_data.network();
   const baseline::Net flat = baseline::flatten(g);
 };
 

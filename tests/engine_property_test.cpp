@@ -42,7 +42,7 @@ struct GuardedCapacity {
 };
 using GuardedNetwork = Network<VertexSetOrd, EdgeSetOrd, GuardedCapacity>;
 
-GuardedNetwork guarded(const gen::Spec& s) {
+GuardedNetwork guarded(const gen::NetworkData& s) {
   const gen::TableNetwork g = s.network();
   auto is_edge = std::make_shared<std::vector<bool>>(static_cast<std::size_t>(s.n * s.n), false);
   for (const Edge& e : s.edges) {
@@ -74,7 +74,7 @@ std::vector<std::vector<i64>> walk(const PRNat::Labels& m) {
 struct Family {
   std::string name;
   int count;
-  std::function<gen::Spec(std::uint64_t)> make;
+  std::function<gen::NetworkData(std::uint64_t)> make;
   bool check_budget;  // also fuel k and k + 1 on the loop directly (small networks)
 };
 
@@ -88,7 +88,8 @@ i64 draw(std::uint64_t seed, i64 lo, i64 hi) {
   return std::uniform_int_distribution<i64>(lo, hi)(rng);
 }
 
-gen::Spec random_of(std::uint64_t seed, i64 lo, i64 hi, double density, gen::Capacities kind) {
+gen::NetworkData random_of(std::uint64_t seed, i64 lo, i64 hi, double density,
+                           gen::Capacities kind) {
   const i64 n = draw(seed, lo, hi);
   const auto m = static_cast<i64>(density * static_cast<double>(n)) + draw(seed + 7, 0, n);
   return gen::random_network(seed, n, m, kind);
@@ -132,7 +133,7 @@ TEST_P(GeneratedNetworks, MaximumFlowCertifiedAndTraceAgrees) {
   const Family& family = GetParam();
   for (int i = 0; i < family.count; ++i) {
     const auto seed = static_cast<std::uint64_t>(i);
-    const gen::Spec s = family.make(seed);
+    const gen::NetworkData s = family.make(seed);
     SCOPED_TRACE(testing::Message() << family.name << " seed " << seed << ": " << s.n
                                     << " vertices, " << s.edges.size() << " edges");
     const GuardedNetwork g = guarded(s);

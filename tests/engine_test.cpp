@@ -52,11 +52,11 @@ struct Arc {
   Q capacity;
 };
 
-gen::Spec spec(std::int64_t n, std::vector<Arc> arcs, Vertex source, Vertex sink) {
+gen::NetworkData network_data(std::int64_t n, std::vector<Arc> arcs, Vertex source, Vertex sink) {
   std::sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
     return EdgeT::compare({a.from, a.to}, {b.from, b.to}) < 0;
   });
-  gen::Spec s;
+  gen::NetworkData s;
   s.n = n;
   s.source = source;
   s.sink = sink;
@@ -152,7 +152,7 @@ struct CountingCapacity {
   }
 };
 using CountingNetwork = Network<VertexSetOrd, EdgeSetOrd, CountingCapacity>;
-CountingNetwork counting(const gen::Spec& s) {
+CountingNetwork counting(const gen::NetworkData& s) {
   gen::TableNetwork g = s.network();
   return CountingNetwork{g.nodes, g.edges, CountingCapacity{g.capacity}, g.source, g.sink};
 }
@@ -238,22 +238,23 @@ TEST(WorkedExample, Fn2StepByStep) {
 TEST(InitialPush, SaturatesSourceEdgesAskingCapacityThreeTimesEach) {
   struct Case {
     std::string name;
-    gen::Spec net;
+    gen::NetworkData net;
     FlowTable flows;
     ExcessTable excesses;
     std::vector<Vertex> active;
   };
   const std::vector<Case> cases = {
       {"fN2's source edges",
-       spec(6, {{0, 1, {15, 1}}, {0, 3, {4, 1}}, {1, 2, {12, 1}}, {4, 5, {10, 1}}}, 0, 5),
+       network_data(6, {{0, 1, {15, 1}}, {0, 3, {4, 1}}, {1, 2, {12, 1}}, {4, 5, {10, 1}}}, 0, 5),
        {{{0, 1}, {15, 1}}, {{0, 3}, {4, 1}}},
        {{0, {-19, 1}}, {1, {15, 1}}, {3, {4, 1}}},
        {1, 3}},
       // A loop on the source nets to zero, a zero capacity still writes entries, the sink never
       // becomes active, and every stored value is reduced.
       {"loop, zero capacity, sink, fraction",
-       spec(4, {{0, 0, {2, 1}}, {0, 1, {0, 1}}, {0, 2, {5, 1}}, {0, 3, {3, 6}}, {1, 2, {1, 1}}}, 0,
-            2),
+       network_data(
+           4, {{0, 0, {2, 1}}, {0, 1, {0, 1}}, {0, 2, {5, 1}}, {0, 3, {3, 6}}, {1, 2, {1, 1}}}, 0,
+           2),
        {{{0, 0}, {2, 1}}, {{0, 1}, {0, 1}}, {{0, 2}, {5, 1}}, {{0, 3}, {1, 2}}},
        {{0, {-11, 2}}, {1, {0, 1}}, {2, {5, 1}}, {3, {1, 2}}},
        {3}},
@@ -275,21 +276,21 @@ TEST(InitialPush, SaturatesSourceEdgesAskingCapacityThreeTimesEach) {
 TEST(TracedRun, EndsOfARun) {
   struct Case {
     std::string name;
-    gen::Spec net;
+    gen::NetworkData net;
     std::vector<std::size_t> kinds;  // newest first
     std::vector<Vertex> init_active;
     // For a present result: its tables.
     std::optional<std::pair<FlowTable, LabelTable>> result;
   };
   const std::vector<Case> cases = {
-      {"no edges: budget 0", spec(3, {}, 0, 2), {kOutOfFuel, kInit}, {}, std::nullopt},
+      {"no edges: budget 0", network_data(3, {}, 0, 2), {kOutOfFuel, kInit}, {}, std::nullopt},
       {"no source edge",
-       spec(3, {{1, 2, {1, 1}}}, 0, 2),
+       network_data(3, {{1, 2, {1, 1}}}, 0, 2),
        {kInit},
        {},
        std::pair{FlowTable{}, LabelTable{{0, 3}}}},
       {"back edge of capacity 0: relabel finds nothing",
-       spec(3, {{0, 1, {1, 1}}, {1, 0, {0, 1}}}, 0, 2),
+       network_data(3, {{0, 1, {1, 1}}, {1, 0, {0, 1}}}, 0, 2),
        {kRelabelFailed, kInit},
        {1},
        std::nullopt},
@@ -317,7 +318,7 @@ TEST(TracedRun, EndsOfARun) {
 // Called directly, the loop takes any active set as given. Here it holds the sink: the push
 // from 1 to the sink 3 removes 3, and the entry records the set before that removal.
 TEST(TracedLoop, DirectCallRecordsSetBeforeRemoval) {
-  const gen::TableNetwork g = spec(4, {{1, 3, {5, 1}}}, 0, 3).network();
+  const gen::TableNetwork g = network_data(4, {{1, 3, {5, 1}}}, 0, 3).network();
   const auto [result, trace] = PRNat::gpr_helper_trace(g, flows_of({}), excesses_of({{1, {1, 1}}}),
                                                        labels_of({{1, 1}}), set_of({1, 3}), 10, {});
   ASSERT_TRUE(result.has_value());
@@ -357,7 +358,7 @@ TEST(Budget, EdgesTimesVerticesSquaredAgainstTwoSteps) {
                  << c.nodes.size() << " vertices, " << 1 + c.extra_edges << " edges");
     std::vector<Arc> arcs = {{0, 1, {1, 1}}, {5, 6, {1, 1}}, {6, 5, {1, 1}}};
     arcs.resize(1 + static_cast<std::size_t>(c.extra_edges));
-    const gen::TableNetwork full = spec(8, arcs, 0, 2).network();
+    const gen::TableNetwork full = network_data(8, arcs, 0, 2).network();
     const gen::TableNetwork g{VertexSetOrd::of_list(c.nodes), full.edges, full.capacity, 0, 2};
     const auto [result, trace] = PRNat::gpr_trace(g);
     EXPECT_EQ(result.has_value(), c.present);
@@ -368,7 +369,7 @@ TEST(Budget, EdgesTimesVerticesSquaredAgainstTwoSteps) {
 }
 
 TEST(Budget, RunOfKStepsNeedsKPlusOne) {
-  const std::vector<gen::Spec> nets = {
+  const std::vector<gen::NetworkData> nets = {
       gen::random_network(2, 8, 16, gen::Capacities::Fractional),
       gen::grid_network(3, 3, 4, gen::Capacities::Integer),
       gen::layered_network(5, 12, 3, 2, gen::Capacities::Integer),
@@ -426,7 +427,7 @@ TEST(ResCap, EdgeForwardReverseAgainst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const gen::TableNetwork g = spec(3, c.arcs, 0, 2).network();
+    const gen::TableNetwork g = network_data(3, c.arcs, 0, 2).network();
     EXPECT_EQ(PRNat::res_cap(g, flows_of(c.flows), c.u, c.v), c.expected);
   }
 }
@@ -481,7 +482,7 @@ TEST(Push, MovesTheLesserAndStoresReduced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const gen::TableNetwork g = spec(2, c.arcs, 0, 1).network();
+    const gen::TableNetwork g = network_data(2, c.arcs, 0, 1).network();
     const auto [f, e] = PRNat::push(g, flows_of(c.flows), excesses_of(c.excesses), 0, 1);
     EXPECT_EQ(table(f), c.flows_after);
     EXPECT_EQ(table(e), c.excesses_after);
@@ -490,7 +491,7 @@ TEST(Push, MovesTheLesserAndStoresReduced) {
 
 TEST(Excess, OverTheNetworkReducedOverAListNot) {
   // Flow {1; 2} on (0, 1) and on (1, 2).
-  const gen::TableNetwork g = spec(4, {{0, 1, {1, 1}}, {1, 2, {1, 1}}}, 0, 2).network();
+  const gen::TableNetwork g = network_data(4, {{0, 1, {1, 1}}, {1, 2, {1, 1}}}, 0, 2).network();
   const Flows flows = flows_of({{{0, 1}, {1, 2}}, {{1, 2}, {1, 2}}});
   struct Case {
     Vertex u;
@@ -536,8 +537,8 @@ TEST(ExcessUpdate, GiverFirstStoredReduced) {
 
 TEST(ResidualNetwork, EdgesBelowCapacityAndResCapOverThem) {
   const gen::TableNetwork g =
-      spec(4, {{0, 1, {2, 1}}, {0, 2, {1, 1}}, {1, 2, {3, 2}}, {1, 3, {2, 1}}, {2, 3, {5, 1}}}, 0,
-           3)
+      network_data(
+          4, {{0, 1, {2, 1}}, {0, 2, {1, 1}}, {1, 2, {3, 2}}, {1, 3, {2, 1}}, {2, 3, {5, 1}}}, 0, 3)
           .network();
   const Flows flows = flows_of({{{0, 1}, {2, 1}},    // saturated
                                 {{0, 2}, {2, 3}},    // below by a fraction
@@ -576,7 +577,7 @@ TEST(SmallestRank, LeastLabelFirstCandidateWins) {
 TEST(Relabel, OneAboveLeastResidualNeighbourEvenIfLower) {
   // 1's edges: to 0 saturated (label 0), to 2 (label 4) and to 3 (label 2) with room.
   const gen::TableNetwork g =
-      spec(4, {{1, 0, {1, 1}}, {1, 2, {1, 1}}, {1, 3, {1, 1}}}, 0, 3).network();
+      network_data(4, {{1, 0, {1, 1}}, {1, 2, {1, 1}}, {1, 3, {1, 1}}}, 0, 3).network();
   const Flows flows = flows_of({{{1, 0}, {1, 1}}});
   const std::optional<Labels> l = PRNat::relabel(g, flows, labels_of({{1, 10}, {2, 4}, {3, 2}}), 1);
   ASSERT_TRUE(l.has_value());
@@ -594,7 +595,7 @@ TEST(Relabel, OneAboveLeastResidualNeighbourEvenIfLower) {
 TEST(FindPushNode, ResidualAskedOnlyWhenLabelsFit) {
   // 0 has edges to 1, 2 and 3; the first is saturated.
   const CountingNetwork g =
-      counting(spec(4, {{0, 1, {1, 1}}, {0, 2, {1, 1}}, {0, 3, {1, 1}}}, 0, 3));
+      counting(network_data(4, {{0, 1, {1, 1}}, {0, 2, {1, 1}}, {0, 3, {1, 1}}}, 0, 3));
   const Flows flows = flows_of({{{0, 1}, {1, 1}}});
 
   // Label 0 for all: no vertex has label(0) - 1, so no capacity is asked.
@@ -612,7 +613,7 @@ TEST(FindPushNode, ResidualAskedOnlyWhenLabelsFit) {
 }
 
 TEST(HasExcessNotSink, OnlyPositiveInnerVertices) {
-  const gen::TableNetwork g = spec(6, {{0, 1, {1, 1}}}, 0, 3).network();
+  const gen::TableNetwork g = network_data(6, {{0, 1, {1, 1}}}, 0, 3).network();
   const Excesses e =
       excesses_of({{0, {5, 1}}, {1, {2, 4}}, {2, {0, 5}}, {3, {5, 1}}, {5, {-1, 2}}});
   const std::vector<std::pair<Vertex, bool>> cases = {
@@ -712,8 +713,9 @@ TEST(TraceEntry, CaseAnalysisPicksTheEntrysCase) {
 TEST(Overflow, CoprimeHugeDenominatorsThrow) {
   const std::int64_t p = std::int64_t{1} << 40;
   const gen::TableNetwork g =
-      spec(5, {{0, 1, {1, 1}}, {1, 2, {1, p}}, {1, 3, {1, p - 1}}, {2, 4, {1, 1}}, {3, 4, {1, 1}}},
-           0, 4)
+      network_data(
+          5, {{0, 1, {1, 1}}, {1, 2, {1, p}}, {1, 3, {1, p - 1}}, {2, 4, {1, 1}}, {3, 4, {1, 1}}},
+          0, 4)
           .network();
   EXPECT_NO_THROW((void)PRNat::initial_push(g));
   EXPECT_THROW((void)PRNat::gpr(g), ArithOverflow);
@@ -727,7 +729,8 @@ TEST(Overflow, CoprimeHugeDenominatorsThrow) {
 TEST(AntiparallelLimit, StrandedExcessGivesNoResult) {
   // 1 gets 3, can pass 1 on to the sink and return only 1 over (1, 0): the flow on (0, 1) is
   // out of its reach.
-  const gen::Spec s = spec(3, {{0, 1, {3, 1}}, {1, 0, {1, 1}}, {1, 2, {1, 1}}}, 0, 2);
+  const gen::NetworkData s =
+      network_data(3, {{0, 1, {3, 1}}, {1, 0, {1, 1}}, {1, 2, {1, 1}}}, 0, 2);
   const gen::TableNetwork g = s.network();
   EXPECT_FALSE(PRNat::gpr(g).has_value());
   const auto [result, trace] = PRNat::gpr_trace(g);
@@ -740,14 +743,14 @@ TEST(AntiparallelLimit, MissedPathGivesFlowBelowMaximum) {
   // 1 first sends its 3 to 2 over (1, 2); 2 then returns 7 over the edge (2, 1) instead of
   // cancelling those 3, and the path 0-2-1-3 through the cancellation is never seen: 7 reach
   // the sink, of a maximum of 10.
-  const gen::Spec s = spec(4,
-                           {{0, 1, {3, 1}},
-                            {0, 2, {72, 1}},
-                            {1, 2, {11, 1}},
-                            {1, 3, {80, 1}},
-                            {2, 1, {7, 1}},
-                            {3, 1, {27, 1}}},
-                           0, 3);
+  const gen::NetworkData s = network_data(4,
+                                          {{0, 1, {3, 1}},
+                                           {0, 2, {72, 1}},
+                                           {1, 2, {11, 1}},
+                                           {1, 3, {80, 1}},
+                                           {2, 1, {7, 1}},
+                                           {3, 1, {27, 1}}},
+                                          0, 3);
   const std::optional<PRNat::Result> r = PRNat::gpr(s.network());
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(ExcessMap::find(q_zero, r->excesses, 3), (Q{7, 1}));

@@ -9,7 +9,7 @@
 
 namespace cert {
 
-inline Instance instance(const gen::Spec& s) {
+inline Instance instance(const gen::NetworkData& s) {
   Instance g{s.n, {}, {}, s.source, s.sink};
   for (std::size_t i = 0; i < s.edges.size(); ++i) {
     g.edges.emplace_back(s.edges[i].from, s.edges[i].to);

@@ -36,7 +36,7 @@ using TableNetwork = Network<VertexSetOrd, EdgeSetOrd, TableCapacity>;
 
 // A network as plain data: vertices 0..n-1, distinct edges in ascending
 // order, one capacity per edge (den >= 1, num >= 0).
-struct Spec {
+struct NetworkData {
   std::int64_t n = 0;
   std::vector<Edge> edges;
   std::vector<Q> capacities;
@@ -82,9 +82,9 @@ inline Q draw_capacity(std::mt19937_64& rng, Capacities kind) {
   return qred(Q{p, q});
 }
 
-inline Spec finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>> pairs, Vertex source,
-                   Vertex sink, std::mt19937_64& rng, Capacities kind) {
-  Spec s;
+inline NetworkData finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>> pairs, Vertex source,
+                          Vertex sink, std::mt19937_64& rng, Capacities kind) {
+  NetworkData s;
   s.n = n;
   s.source = source;
   s.sink = sink;
@@ -98,8 +98,8 @@ inline Spec finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>> pairs, Ve
 
 // About m random edges on n >= 2 vertices, no self-loops and, unless
 // `antiparallel`, never both (u, v) and (v, u). Source 0, sink n - 1.
-inline Spec random_network(std::uint64_t seed, std::int64_t n, std::int64_t m, Capacities kind,
-                           bool antiparallel = false) {
+inline NetworkData random_network(std::uint64_t seed, std::int64_t n, std::int64_t m,
+                                  Capacities kind, bool antiparallel = false) {
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<Vertex> pick(0, n - 1);
   std::set<std::pair<Vertex, Vertex>> pairs;
@@ -117,8 +117,8 @@ inline Spec random_network(std::uint64_t seed, std::int64_t n, std::int64_t m, C
 // Source 0, then layers of `width` vertices, then the sink; each vertex of
 // a layer has edges to `fanout` random vertices of the next layer, the
 // source to all of the first layer, the last layer to the sink.
-inline Spec layered_network(std::uint64_t seed, std::int64_t n, std::int64_t width,
-                            std::int64_t fanout, Capacities kind) {
+inline NetworkData layered_network(std::uint64_t seed, std::int64_t n, std::int64_t width,
+                                   std::int64_t fanout, Capacities kind) {
   std::mt19937_64 rng(seed);
   const std::int64_t inner = std::max<std::int64_t>(n - 2, 1);
   const std::int64_t layers = std::max<std::int64_t>((inner + width - 1) / width, 1);
@@ -145,8 +145,8 @@ inline Spec layered_network(std::uint64_t seed, std::int64_t n, std::int64_t wid
 
 // A rows × cols grid with edges right and down, source at the top-left
 // corner and sink at the bottom-right.
-inline Spec grid_network(std::uint64_t seed, std::int64_t rows, std::int64_t cols,
-                         Capacities kind) {
+inline NetworkData grid_network(std::uint64_t seed, std::int64_t rows, std::int64_t cols,
+                                Capacities kind) {
   std::mt19937_64 rng(seed);
   std::set<std::pair<Vertex, Vertex>> pairs;
   for (std::int64_t r = 0; r < rows; ++r) {
