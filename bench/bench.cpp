@@ -121,7 +121,7 @@ enum class Family { Random, Layered, Grid };
 
 // Seeds picked so that every run is present and long: these networks send flow back to the
 // source, which takes on the order of n² steps. (Many other seeds finish in a few hundred.)
-gen::NetworkData make_spec(Family family, std::int64_t n) {
+gen::NetworkData make_network(Family family, std::int64_t n) {
   using gen::Capacities;
   switch (family) {
     case Family::Random: {
@@ -150,7 +150,7 @@ const Prepared& prepared(Family family, std::int64_t n) {
   static std::map<std::pair<Family, std::int64_t>, Prepared> cache;
   auto it = cache.find({family, n});
   if (it == cache.end()) {
-    gen::NetworkData net_data = make_spec(family, n);
+    gen::NetworkData net_data = make_network(family, n);
     gen::TableNetwork network = net_data.network();
     const baseline::Result b = baseline::Run(net_data).gpr();
     const auto [r, trace] = PRNat::gpr_trace(network);
