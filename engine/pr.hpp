@@ -23,6 +23,7 @@
 #include <forward_list>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
