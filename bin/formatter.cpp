@@ -13,6 +13,10 @@ void Formatter::write(std::string_view piece) {
   // Handing on the outer box's opening writes nothing: it opens at column 0,
   // far below the 68 columns past which an opening breaks the line.
   box_pending_ = false;
+  hand_on_pending();
+}
+
+void Formatter::hand_on_pending() {
   for (const std::string& p : pending_) {
     hand_on(p);
   }
@@ -26,11 +30,7 @@ void Formatter::hand_on(std::string_view piece) {
 }
 
 bool Formatter::flush() {
-  for (const std::string& p : pending_) {
-    hand_on(p);
-  }
-  pending_.clear();
-  pending_width_ = 0;
+  hand_on_pending();
   box_pending_ = true;
   space_left_ = margin;
   return std::fflush(out_) == 0 && std::ferror(out_) == 0;

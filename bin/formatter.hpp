@@ -34,6 +34,8 @@ class Formatter {
 
  private:
   void hand_on(std::string_view piece);
+  // Hands on every pending piece, in the order written.
+  void hand_on_pending();
 
   std::FILE* out_;
   // The outer box's opening is the front pending item; everything written

@@ -45,18 +45,18 @@ void run(std::FILE* out, Formatter& std_formatter);
 template <class Body>
 [[nodiscard]] int guarded(std::FILE* out, std::FILE* err, Formatter& std_formatter,
                           Formatter& err_formatter, Body&& body) {
+  const auto fatal = [&](const char* what) {
+    (void)std_formatter.flush();
+    std::fprintf(err, "Fatal error: exception %s\n", what);
+    std::fflush(err);
+    return 2;
+  };
   try {
     std::forward<Body>(body)();
   } catch (const std::exception& e) {
-    (void)std_formatter.flush();
-    std::fprintf(err, "Fatal error: exception %s\n", e.what());
-    std::fflush(err);
-    return 2;
+    return fatal(e.what());
   } catch (...) {
-    (void)std_formatter.flush();
-    std::fprintf(err, "Fatal error: exception unknown\n");
-    std::fflush(err);
-    return 2;
+    return fatal("unknown");
   }
   return finish(out, err, std_formatter, err_formatter);
 }

@@ -39,37 +39,24 @@ class HashTable : public RcCounted {
 
   // The stored value of k, or nullptr when the table holds no entry for k.
   [[nodiscard]] const Value* lookup(const Key& k) const {
-    for (const Entry* e = buckets_[index(k)]; e != nullptr; e = e->next) {
-      if (KeyH::equal(e->key, k)) {
-        return &e->value;
-      }
-    }
-    return nullptr;
+    const Entry* e = find_in_chain(buckets_[index(k)], k);
+    return e != nullptr ? &e->value : nullptr;
   }
 
   void write(const Key& k, const Value& v) {
-    Entry*& head = buckets_[index(k)];
-    for (Entry* e = head; e != nullptr; e = e->next) {
-      if (KeyH::equal(e->key, k)) {
-        e->key = k;
-        e->value = v;
-        return;
-      }
-    }
-    insert_at_head(head, k, v);
+    update(k, v, [&v](const Value&) { return v; });
   }
 
-  // Writes f(current value, or d when absent) under k, calling f once.
+  // Writes f(current value, or d when absent) under k, calling f once. An
+  // existing entry is overwritten in place; a new key enters at the head.
   template <class F>
   void update(const Key& k, const Value& d, F&& f) {
     Entry*& head = buckets_[index(k)];
-    for (Entry* e = head; e != nullptr; e = e->next) {
-      if (KeyH::equal(e->key, k)) {
-        Value v = f(static_cast<const Value&>(e->value));
-        e->key = k;
-        e->value = std::move(v);
-        return;
-      }
+    if (Entry* e = find_in_chain(head, k); e != nullptr) {
+      Value v = f(static_cast<const Value&>(e->value));
+      e->key = k;
+      e->value = std::move(v);
+      return;
     }
     insert_at_head(head, k, f(d));
   }
@@ -124,6 +111,15 @@ class HashTable : public RcCounted {
     // Next entry of the same chain; nullptr ends it.
     Entry* next;
   };
+
+  // The first entry of the chain from `head` whose key equals k.
+  [[nodiscard]] static Entry* find_in_chain(Entry* head, const Key& k) {
+    Entry* e = head;
+    while (e != nullptr && !KeyH::equal(e->key, k)) {
+      e = e->next;
+    }
+    return e;
+  }
 
   [[nodiscard]] std::size_t index(const Key& k) const {
     return static_cast<std::size_t>(KeyH::hash(k)) & (buckets_.size() - 1);

@@ -268,7 +268,9 @@ struct PR {
       const Vertex u = chosen->first;
       if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
         auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
-        active = next_active(g, e, u, *v, std::move(active), std::move(chosen->second)).handed_on;
+        VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
+        active =
+            has_excess_not_sink(g, e, *v) ? VertexSetR::add(*v, ac1) : VertexSetR::remove(*v, ac1);
         flows = std::move(f);
         excesses = std::move(e);
       } else {
@@ -318,13 +320,9 @@ struct PR {
   // 22: a whole computation.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
-    const std::int64_t n = VertexSetR::size(nodes(g));
-    Labels labels =
-        VertexMapR::replace(label_default, source(g), n, VertexMapR::empty(label_default));
-    const std::int64_t fuel = budget(EdgeSetR::size(g.edges), n);
-    Saturation sat = initial_push(g);
-    return gpr_helper(g, std::move(sat.flows), std::move(sat.excesses), std::move(labels),
-                      std::move(sat.active), fuel);
+    Start st = start(g);
+    return gpr_helper(g, std::move(st.sat.flows), std::move(st.sat.excesses), std::move(st.labels),
+                      std::move(st.sat.active), st.fuel);
   }
 
   // 23: the net flow into u over the listed vertices (each counted as often
@@ -387,9 +385,16 @@ struct PR {
       const Vertex u = chosen->first;
       if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
         auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
-        ActiveStep next = next_active(g, e, u, *v, std::move(active), std::move(chosen->second));
-        trace.emplace_front(Push{u, *v, f, e, next.recorded});
-        active = std::move(next.handed_on);
+        VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
+        // The entry holds the set after an addition, or the set before a
+        // removal.
+        if (has_excess_not_sink(g, e, *v)) {
+          active = VertexSetR::add(*v, ac1);
+          trace.emplace_front(Push{u, *v, f, e, active});
+        } else {
+          active = VertexSetR::remove(*v, ac1);
+          trace.emplace_front(Push{u, *v, f, e, std::move(ac1)});
+        }
         flows = std::move(f);
         excesses = std::move(e);
       } else {
@@ -407,40 +412,38 @@ struct PR {
   // 27: the set-up of gpr, then the traced loop from [Init].
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
-    const std::int64_t n = VertexSetR::size(nodes(g));
-    Labels labels =
-        VertexMapR::replace(label_default, source(g), n, VertexMapR::empty(label_default));
-    const std::int64_t fuel = budget(EdgeSetR::size(g.edges), n);
-    Saturation sat = initial_push(g);
+    Start st = start(g);
     Trace trace;
-    trace.emplace_front(Init{sat.flows, sat.excesses, labels, sat.active});
-    return gpr_helper_trace(g, std::move(sat.flows), std::move(sat.excesses), std::move(labels),
-                            std::move(sat.active), fuel, std::move(trace));
+    trace.emplace_front(Init{st.sat.flows, st.sat.excesses, st.labels, st.sat.active});
+    return gpr_helper_trace(g, std::move(st.sat.flows), std::move(st.sat.excesses),
+                            std::move(st.labels), std::move(st.sat.active), st.fuel,
+                            std::move(trace));
   }
 
  private:
-  // The step budget m × n × n.
-  [[nodiscard]] static std::int64_t budget(std::int64_t m, std::int64_t n) {
-    return checked_mul(checked_mul(m, n, "gpr: step budget"), n, "gpr: step budget");
-  }
-
-  // The active set after a push from u to v: u stays while its excess is
-  // positive; then v is added when active, else removed. `recorded` is what
-  // a Push entry holds: the set after the addition, or the set before the
-  // removal.
-  struct ActiveStep {
-    VSet handed_on;
-    VSet recorded;
+  // What gpr and gpr_trace start from: the source's label n, the budget
+  // m × n × n, and the saturated source edges.
+  struct Start {
+    Labels labels;
+    std::int64_t fuel;
+    Saturation sat;
   };
   template <CapacityFunction Cap>
-  [[nodiscard]] static ActiveStep next_active(const NetworkOf<Cap>& g, const Excesses& excesses,
-                                              Vertex u, Vertex v, VSet active, VSet rest) {
-    VSet ac1 = z_lt_dec(0, ExcessMapR::find(q_zero, excesses, u).num) ? std::move(active)
-                                                                      : std::move(rest);
-    if (has_excess_not_sink(g, excesses, v)) {
-      VSet ac2 = VertexSetR::add(v, ac1);
-      return {ac2, ac2};
-    }
-    return {VertexSetR::remove(v, ac1), std::move(ac1)};
+  [[nodiscard]] static Start start(const NetworkOf<Cap>& g) {
+    const std::int64_t n = VertexSetR::size(nodes(g));
+    Labels labels =
+        VertexMapR::replace(label_default, source(g), n, VertexMapR::empty(label_default));
+    const std::int64_t m = EdgeSetR::size(g.edges);
+    const std::int64_t fuel =
+        checked_mul(checked_mul(m, n, "gpr: step budget"), n, "gpr: step budget");
+    return {std::move(labels), fuel, initial_push(g)};
+  }
+
+  // The active set after a push from u, before v is looked at: u stays while
+  // its excess is positive.
+  [[nodiscard]] static VSet keep_if_active(const Excesses& excesses, Vertex u, VSet active,
+                                           VSet rest) {
+    return z_lt_dec(0, ExcessMapR::find(q_zero, excesses, u).num) ? std::move(active)
+                                                                  : std::move(rest);
   }
 };
