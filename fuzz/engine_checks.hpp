@@ -29,6 +29,7 @@
 #include "fuzz/byte_reader.hpp"
 #include "tests/support/flow_certificate.hpp"
 #include "tests/support/networks.hpp"
+#include "tests/support/walk.hpp"
 
 namespace fuzz_checks {
 
@@ -419,14 +420,6 @@ inline std::string engine_run(const std::optional<Result>& result, const Trace& 
 
 // ---------------------------------------------------------------------------
 // Checks.
-
-// A table's walk, entry by entry.
-template <class KeyH, class Value>
-std::vector<std::pair<typename KeyH::key_type, Value>> walk(const Rc<HashTable<KeyH, Value>>& m) {
-  std::vector<std::pair<typename KeyH::key_type, Value>> out;
-  iter([&out](const auto& k, const auto& v) { out.emplace_back(k, v); }, m);
-  return out;
-}
 
 inline std::string same_results(const std::optional<Result>& a, const std::optional<Result>& b) {
   if (a.has_value() != b.has_value()) {

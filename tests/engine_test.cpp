@@ -26,6 +26,7 @@
 #include "tests/support/certify_result.hpp"
 #include "tests/support/flow_certificate.hpp"
 #include "tests/support/networks.hpp"
+#include "tests/support/walk.hpp"
 
 void PrintTo(const Q& q, std::ostream* os) {
   *os << "{" << q.num << "; " << q.den << "}";
@@ -87,14 +88,6 @@ Labels labels_of(const LabelTable& t) {
     m = VertexMap::replace(0, v, l, std::move(m));
   }
   return m;
-}
-
-// The entries of a map in its own walk order.
-template <class KeyH, class V>
-std::vector<std::pair<typename KeyH::key_type, V>> walk(const Rc<HashTable<KeyH, V>>& m) {
-  std::vector<std::pair<typename KeyH::key_type, V>> out;
-  iter([&out](const auto& k, const V& v) { out.emplace_back(k, v); }, m);
-  return out;
 }
 
 FlowTable table(const Flows& m) {
