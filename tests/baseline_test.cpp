@@ -53,6 +53,26 @@ namespace {
 using baseline::Step;
 using baseline::StepKind;
 
+// A vertex table equals the baseline's vector: every stored entry, and the
+// default for every vertex the table never stored.
+template <class KeyH, class V>
+void expect_vertex_table(std::int64_t n, const Rc<HashTable<KeyH, V>>& table,
+                         const std::vector<V>& want, const V& d, const char* what) {
+  std::vector<bool> seen(static_cast<std::size_t>(n));
+  iter(
+      [&](const Vertex& v, const V& x) {
+        ASSERT_TRUE(v >= 0 && v < n);
+        EXPECT_EQ(x, want[static_cast<std::size_t>(v)]) << what << v;
+        seen[static_cast<std::size_t>(v)] = true;
+      },
+      table);
+  for (std::size_t v = 0; v < seen.size(); ++v) {
+    if (!seen[v]) {
+      EXPECT_EQ(want[v], d) << what << v;
+    }
+  }
+}
+
 // Every entry of the engine's tables equals the baseline's value, and every baseline value the
 // engine never stored is zero.
 void expect_same_tables(const baseline::Net& s, const PRNat::Flows& flows,
@@ -81,33 +101,8 @@ void expect_same_tables(const baseline::Net& s, const PRNat::Flows& flows,
     }
   }
 
-  std::vector<bool> seen(n);
-  iter(
-      [&](const Vertex& v, const Q& x) {
-        ASSERT_TRUE(v >= 0 && v < s.n);
-        EXPECT_EQ(x, b.excesses[static_cast<std::size_t>(v)]) << "excess of " << v;
-        seen[static_cast<std::size_t>(v)] = true;
-      },
-      excesses);
-  for (std::size_t v = 0; v < n; ++v) {
-    if (!seen[v]) {
-      EXPECT_EQ(b.excesses[v], q_zero) << "excess of " << v;
-    }
-  }
-
-  seen.assign(n, false);
-  iter(
-      [&](const Vertex& v, const Vertex& l) {
-        ASSERT_TRUE(v >= 0 && v < s.n);
-        EXPECT_EQ(l, b.labels[static_cast<std::size_t>(v)]) << "label of " << v;
-        seen[static_cast<std::size_t>(v)] = true;
-      },
-      labels);
-  for (std::size_t v = 0; v < n; ++v) {
-    if (!seen[v]) {
-      EXPECT_EQ(b.labels[v], 0) << "label of " << v;
-    }
-  }
+  expect_vertex_table(s.n, excesses, b.excesses, q_zero, "excess of ");
+  expect_vertex_table(s.n, labels, b.labels, Vertex{0}, "label of ");
 }
 
 // The trace's steps, oldest first. A trace from gpr_trace ends with its single Init entry, which
