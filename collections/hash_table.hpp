@@ -9,6 +9,11 @@
 //   tail, and appends every entry at the tail of its new chain;
 // - nothing is ever deleted.
 // The walk visits buckets in ascending index, each chain head to tail.
+//
+// Lookups do not need the chains: a side index (side_index.hpp) finds the
+// entry of a vertex or edge key directly, and only keys it does not cover
+// are searched in their chain. Writes of new keys still go to the head of
+// their chain, so the index changes no walk.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "collections/rc.hpp"
+#include "collections/side_index.hpp"
 
 template <class KeyH, class Value>
 class HashTable : public RcCounted {
@@ -39,7 +45,7 @@ class HashTable : public RcCounted {
 
   // The stored value of k, or nullptr when the table holds no entry for k.
   [[nodiscard]] const Value* lookup(const Key& k) const {
-    const Entry* e = find_in_chain(buckets_[index(k)], k);
+    const Entry* e = find_entry(k);
     return e != nullptr ? &e->value : nullptr;
   }
 
@@ -51,14 +57,13 @@ class HashTable : public RcCounted {
   // existing entry is overwritten in place; a new key enters at the head.
   template <class F>
   void update(const Key& k, const Value& d, F&& f) {
-    Entry*& head = buckets_[index(k)];
-    if (Entry* e = find_in_chain(head, k); e != nullptr) {
+    if (Entry* e = find_entry(k); e != nullptr) {
       Value v = f(static_cast<const Value&>(e->value));
       e->key = k;
       e->value = std::move(v);
       return;
     }
-    insert_at_head(head, k, f(d));
+    insert_at_head(k, f(d));
   }
 
   // Calls f(key, value) for every entry in walk order.
@@ -102,6 +107,7 @@ class HashTable : public RcCounted {
     if (entries_.size() > 2 * n && n < max_buckets) {
       fail("entry count above twice the bucket count");
     }
+    side_.check(entries_);
   }
 
  private:
@@ -111,6 +117,14 @@ class HashTable : public RcCounted {
     // Next entry of the same chain; nullptr ends it.
     Entry* next;
   };
+
+  // The entry of k, from the side index where it covers k.
+  [[nodiscard]] Entry* find_entry(const Key& k) const {
+    if (side_.covers(k)) {
+      return side_.at(k);
+    }
+    return find_in_chain(buckets_[index(k)], k);
+  }
 
   // The first entry of the chain from `head` whose key equals k.
   [[nodiscard]] static Entry* find_in_chain(Entry* head, const Key& k) {
@@ -125,8 +139,10 @@ class HashTable : public RcCounted {
     return static_cast<std::size_t>(KeyH::hash(k)) & (buckets_.size() - 1);
   }
 
-  void insert_at_head(Entry*& head, const Key& k, Value v) {
+  void insert_at_head(const Key& k, Value v) {
+    Entry*& head = buckets_[index(k)];
     head = &entries_.emplace_back(Entry{k, std::move(v), head});
+    side_.add(head, entries_);
     if (entries_.size() > 2 * buckets_.size()) {
       grow();
     }
@@ -161,4 +177,6 @@ class HashTable : public RcCounted {
   // Every entry ever written, in first-write order; a deque keeps addresses
   // stable, so growth relinks entries without copying keys or values.
   std::deque<Entry> entries_;
+  // Finds entries by key without the chains; see side_index.hpp.
+  typename side_index::For<Key, Entry>::type side_;
 };

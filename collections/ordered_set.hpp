@@ -5,19 +5,27 @@
 // changes; every older set stays valid and unchanged. Invariants, checked by
 // check_invariant(): in-order walk strictly ascending under Cmp, every
 // node's height one more than its taller child, sibling heights differing by
-// at most one.
+// at most one, and a root's cache (below) agreeing with its tree.
 //
-// When Cmp also offers hash(x), a tree that `mem` asks about often gets a
-// flat hash index of its elements, hung on its root: the tree below a root
-// never changes, so the index never goes stale. It is built only once the
-// queries to that root have cost about as much as building it (2^height /
-// height descents), so the index at most doubles the cost of mem and turns
-// the descents of a network's edge set, asked once per residual capacity,
-// into one probe.
+// The tree below a root never changes, so a root can keep a cache of what
+// its tree holds without it ever going stale: the elements as a flat
+// ascending array, which turns every walk (find_ascending, filter, to_list,
+// size) into a linear scan, and a membership index for `mem`: a presence
+// bitmap when the order offers small non-negative coordinates, otherwise a
+// flat hash table when it offers a hash. The cache is built only once the
+// queries to that root have cost about as much as building it (two walks,
+// or 2^height / height descents), so it at most doubles the cost of the
+// queries it serves. The network's vertex set, walked at every step, and its
+// edge set, asked once per residual capacity, get theirs early; the sets the
+// engine derives step by step never do.
+//
+// Tree nodes come from a free-list pool (node_pool.hpp), except under
+// AddressSanitizer.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +36,18 @@
 #include <utility>
 #include <vector>
 
+#include "collections/node_pool.hpp"
 #include "collections/rc.hpp"
 
 template <class Cmp, class T>
 concept HashingOrder = requires(const T& x) {
   { Cmp::hash(x) } -> std::convertible_to<std::size_t>;
+};
+
+// An order whose elements have two integer coordinates, for the bitmap.
+template <class Cmp, class T>
+concept PlanarOrder = requires(const T& x) {
+  { Cmp::coordinates(x) } -> std::same_as<std::pair<std::int64_t, std::int64_t>>;
 };
 
 // Cmp::compare(a, b) gives -1, 0 or 1.
@@ -41,39 +56,127 @@ class OrderedSet {
   struct Node;
   using Link = Rc<const Node>;
 
-  static constexpr bool indexed = HashingOrder<Cmp, T>;
+  static constexpr bool planar = PlanarOrder<Cmp, T>;
+  static constexpr bool hashing = HashingOrder<Cmp, T>;
 
-  // Open addressing with linear probing over a power-of-two number of slots,
-  // at most half full.
-  struct MemIndex {
-    std::vector<T> slots;
-    std::vector<bool> used;
+  // Membership of a root's elements, without descending the tree.
+  class MemIndex {
+   public:
+    // Whether the index was built; an order without coordinates that fit,
+    // and without a hash, leaves mem to the tree.
+    [[nodiscard]] bool built() const { return !grid_.empty() || !slots_.empty(); }
+
     [[nodiscard]] bool contains(const T& x) const {
-      const std::size_t mask = slots.size() - 1;
-      for (std::size_t i = Cmp::hash(x) & mask; used[i]; i = (i + 1) & mask) {
-        if (Cmp::compare(slots[i], x) == 0) {
-          return true;
+      if constexpr (planar) {
+        if (!grid_.empty()) {
+          const auto [a, b] = Cmp::coordinates(x);
+          const auto ua = static_cast<std::uint64_t>(a);
+          const auto ub = static_cast<std::uint64_t>(b);
+          if (((ua | ub) >> shift_) != 0) {
+            return false;
+          }
+          const std::size_t c = static_cast<std::size_t>((ua << shift_) | ub);
+          return ((grid_[c / 64] >> (c % 64)) & 1U) != 0;
+        }
+      }
+      if constexpr (hashing) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = Cmp::hash(x) & mask; used_[i]; i = (i + 1) & mask) {
+          if (Cmp::compare(slots_[i], x) == 0) {
+            return true;
+          }
         }
       }
       return false;
     }
-  };
-  // The lazily built index of the tree under a root, for hashing orders.
-  struct IndexSlot {
-    mutable std::unique_ptr<const MemIndex> index;
-    mutable std::uint32_t queries = 0;  // mem descents from this root so far
-  };
-  struct NoIndex {};
 
-  struct Node : RcCounted {
+    // Indexes the distinct elements of a tree, given in ascending order.
+    void build(std::span<const T> elements) {
+      if constexpr (planar) {
+        if (build_grid(elements)) {
+          return;
+        }
+      }
+      if constexpr (hashing) {
+        std::size_t n = 16;
+        while (n < 2 * elements.size()) {
+          n *= 2;
+        }
+        slots_.resize(n);
+        used_.resize(n);
+        for (const T& x : elements) {
+          std::size_t i = Cmp::hash(x) & (n - 1);
+          while (used_[i]) {
+            i = (i + 1) & (n - 1);
+          }
+          used_[i] = true;
+          slots_[i] = x;
+        }
+      }
+    }
+
+   private:
+    // The grid, when every coordinate is non-negative and the bitmap stays
+    // within a small multiple of the elements (or 4 Mbit).
+    bool build_grid(std::span<const T> elements) {
+      std::uint64_t top = 0;
+      for (const T& x : elements) {
+        const auto [a, b] = Cmp::coordinates(x);
+        if (a < 0 || b < 0) {
+          return false;
+        }
+        top = std::max({top, static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b)});
+      }
+      const std::uint64_t side = std::bit_ceil(top + 1);
+      const std::uint64_t budget =
+          std::max<std::uint64_t>(std::uint64_t{1} << 22, 64 * std::uint64_t{elements.size()});
+      if (side > budget / side) {
+        return false;
+      }
+      shift_ = static_cast<unsigned>(std::countr_zero(side));
+      grid_.assign(std::max<std::size_t>(1, static_cast<std::size_t>(side * side / 64)), 0);
+      for (const T& x : elements) {
+        const auto [a, b] = Cmp::coordinates(x);
+        const auto c = static_cast<std::size_t>((static_cast<std::uint64_t>(a) << shift_) |
+                                                static_cast<std::uint64_t>(b));
+        grid_[c / 64] |= std::uint64_t{1} << (c % 64);
+      }
+      return true;
+    }
+
+    // Bit (a << shift_ | b) is set exactly for the elements with
+    // coordinates (a, b); empty when the grid is not used.
+    std::vector<std::uint64_t> grid_;
+    unsigned shift_ = 0;
+    // Open addressing with linear probing, at most half full; used_[i]
+    // tells whether slots_[i] holds an element.
+    std::vector<T> slots_;
+    std::vector<bool> used_;
+  };
+
+  // What a root keeps about the tree below it, once built.
+  struct RootCache {
+    // Every element, ascending.
+    std::vector<T> flat;
+    MemIndex index;
+  };
+
+  struct Node : RcCounted, node_pool::Pooled<Node> {
     Node(Link l, const T& v, Link r, std::int32_t h)
         : left(std::move(l)), right(std::move(r)), value(v), height(h) {}
     Link left;   // elements below value
     Link right;  // elements above value
     T value;
     std::int32_t height;  // 1 + the taller child's height
-    [[no_unique_address]] std::conditional_t<indexed, IndexSlot, NoIndex> cache;
+    // What the queries to this node as a root have cost so far, in tree
+    // steps, saturating; the cache is built once it reaches 2^height.
+    mutable std::uint32_t queried = 0;
+    // The root's cache; null until built.
+    mutable std::unique_ptr<const RootCache> cache;
   };
+
+  // Up to this many elements kept by filter stay on the stack.
+  static constexpr std::size_t filter_inline = 64;
 
  public:
   using value_type = T;
@@ -94,9 +197,14 @@ class OrderedSet {
   [[nodiscard]] OrderedSet remove(const T& x) const { return OrderedSet(erase(root_, x)); }
 
   [[nodiscard]] bool mem(const T& x) const {
-    if constexpr (indexed) {
-      if (const MemIndex* index = index_for_mem(); index != nullptr) {
-        return index->contains(x);
+    if constexpr (planar || hashing) {
+      const Node* r = root_.get();
+      if (r != nullptr && r->cache && r->cache->index.built()) {
+        return r->cache->index.contains(x);
+      }
+      if (const RootCache* cache = cache_for(r, r != nullptr ? r->height : 0);
+          cache != nullptr && cache->index.built()) {
+        return cache->index.contains(x);
       }
     }
     for (const Node* n = root_.get(); n != nullptr;) {
@@ -124,21 +232,15 @@ class OrderedSet {
   // the element it stopped at.
   template <class F>
   [[nodiscard]] std::optional<T> find_ascending(F&& f) const {
-    // An AVL tree of 2^63 elements is less than 92 levels high.
-    std::array<const Node*, 96> stack{};
-    std::size_t depth = 0;
-    const Node* n = root_.get();
-    while (n != nullptr || depth > 0) {
-      for (; n != nullptr; n = n->left.get()) {
-        stack[depth++] = n;
+    if (const std::vector<T>* flat = flat_for_walk(); flat != nullptr) {
+      for (const T& x : *flat) {
+        if (f(x)) {
+          return x;
+        }
       }
-      n = stack[--depth];
-      if (f(static_cast<const T&>(n->value))) {
-        return n->value;
-      }
-      n = n->right.get();
+      return std::nullopt;
     }
-    return std::nullopt;
+    return find_in_tree(root_.get(), f);
   }
 
   // Calls f on every element in ascending order.
@@ -169,71 +271,156 @@ class OrderedSet {
   // The elements for which p holds; p is called once per element, ascending.
   template <class P>
   [[nodiscard]] OrderedSet filter(P&& p) const {
-    std::vector<T> kept;
+    // The kept elements, on the stack while there are few of them.
+    std::array<T, filter_inline> few;
+    std::size_t count = 0;
+    std::vector<T> many;
     for_each([&](const T& x) {
-      if (p(x)) {
-        kept.push_back(x);
+      if (!p(x)) {
+        return;
       }
+      if (count < filter_inline) {
+        few[count] = x;
+      } else {
+        if (count == filter_inline) {
+          many.assign(few.begin(), few.end());
+        }
+        many.push_back(x);
+      }
+      ++count;
     });
-    return OrderedSet(build(kept));
+    return OrderedSet(build(count <= filter_inline ? std::span<const T>(few.data(), count)
+                                                   : std::span<const T>(many)));
   }
 
   [[nodiscard]] std::vector<T> to_list() const {
+    if (const std::vector<T>* flat = flat_for_walk(); flat != nullptr) {
+      return *flat;
+    }
     std::vector<T> out;
-    for_each([&out](const T& x) { out.push_back(x); });
+    out.reserve(count_tree(root_.get()));
+    (void)find_in_tree(root_.get(), [&out](const T& x) {
+      out.push_back(x);
+      return false;
+    });
     return out;
   }
 
   [[nodiscard]] std::int64_t size() const {
-    std::int64_t count = 0;
-    for_each([&count](const T&) { ++count; });
-    return count;
+    if (const std::vector<T>* flat = flat_for_walk(); flat != nullptr) {
+      return static_cast<std::int64_t>(flat->size());
+    }
+    return static_cast<std::int64_t>(count_tree(root_.get()));
   }
 
   // Whether two sets are the same tree (not merely equal elements).
   [[nodiscard]] bool same_tree(const OrderedSet& o) const { return root_ == o.root_; }
 
-  // Throws std::logic_error when the order or the balance is broken.
-  void check_invariant() const { (void)check(root_.get(), nullptr, nullptr); }
+  // Throws std::logic_error when the order, the balance or the root's cache
+  // is broken.
+  void check_invariant() const {
+    (void)check(root_.get(), nullptr, nullptr);
+    const Node* r = root_.get();
+    if (r == nullptr || !r->cache) {
+      return;
+    }
+    std::vector<T> walked;
+    (void)find_in_tree(r, [&walked](const T& x) {
+      walked.push_back(x);
+      return false;
+    });
+    const std::vector<T>& flat = r->cache->flat;
+    if (!std::ranges::equal(walked, flat,
+                            [](const T& a, const T& b) { return Cmp::compare(a, b) == 0; })) {
+      throw std::logic_error("ordered set invariant: flat elements differ from the tree");
+    }
+    if (r->cache->index.built()) {
+      for (const T& x : walked) {
+        if (!r->cache->index.contains(x)) {
+          throw std::logic_error("ordered set invariant: an element missing from the index");
+        }
+      }
+    }
+  }
 
  private:
   explicit OrderedSet(Link root) : root_(std::move(root)) {}
 
   static std::int32_t height(const Link& n) { return n ? n->height : 0; }
 
-  // The root's index, built once the root has been asked often enough.
-  [[nodiscard]] const MemIndex* index_for_mem() const {
-    const Node* r = root_.get();
-    if (r == nullptr || r->height < 4) {
-      return nullptr;
-    }
-    if (!r->cache.index) {
-      const auto h = static_cast<std::uint32_t>(std::min(r->height, 31));
-      if (++r->cache.queries < (std::uint32_t{1} << h) / h) {
-        return nullptr;
+  // In-order walk of the tree under n until f returns true.
+  template <class F>
+  [[nodiscard]] static std::optional<T> find_in_tree(const Node* n, F&& f) {
+    // An AVL tree of 2^63 elements is less than 92 levels high.
+    std::array<const Node*, 96> stack{};
+    std::size_t depth = 0;
+    while (n != nullptr || depth > 0) {
+      for (; n != nullptr; n = n->left.get()) {
+        stack[depth++] = n;
       }
-      r->cache.index = build_index();
+      n = stack[--depth];
+      if (f(static_cast<const T&>(n->value))) {
+        return n->value;
+      }
+      n = n->right.get();
     }
-    return r->cache.index.get();
+    return std::nullopt;
   }
 
-  [[nodiscard]] std::unique_ptr<const MemIndex> build_index() const {
-    std::size_t slots = 16;
-    while (slots < 2 * static_cast<std::size_t>(size())) {
-      slots *= 2;
-    }
-    auto index = std::make_unique<MemIndex>();
-    index->slots.resize(slots);
-    index->used.resize(slots);
-    for_each([&index, mask = slots - 1](const T& x) {
-      std::size_t i = Cmp::hash(x) & mask;
-      while (index->used[i]) {
-        i = (i + 1) & mask;
-      }
-      index->used[i] = true;
-      index->slots[i] = x;
+  [[nodiscard]] static std::size_t count_tree(const Node* n) {
+    std::size_t count = 0;
+    (void)find_in_tree(n, [&count](const T&) {
+      ++count;
+      return false;
     });
-    return index;
+    return count;
+  }
+
+  // The root's cache, counting a query that costs `cost` tree steps and
+  // building the cache once the queries have cost 2^height; null before.
+  // Small trees are never cached.
+  [[nodiscard]] static const RootCache* cache_for(const Node* r, std::int32_t cost) {
+    if (r == nullptr) {
+      return nullptr;
+    }
+    if (r->cache) {
+      return r->cache.get();
+    }
+    if (r->height < 4) {
+      return nullptr;
+    }
+    const std::uint64_t full = std::uint64_t{1} << std::min(r->height, 31);
+    const std::uint64_t spent = std::min<std::uint64_t>(
+        full, std::uint64_t{r->queried} + static_cast<std::uint64_t>(std::max(cost, 1)));
+    r->queried = static_cast<std::uint32_t>(spent);
+    if (spent < full) {
+      return nullptr;
+    }
+    auto cache = std::make_unique<RootCache>();
+    cache->flat.reserve(count_tree(r));
+    (void)find_in_tree(r, [&cache](const T& x) {
+      cache->flat.push_back(x);
+      return false;
+    });
+    if constexpr (planar || hashing) {
+      cache->index.build(cache->flat);
+    }
+    r->cache = std::move(cache);
+    return r->cache.get();
+  }
+
+  // The flat elements for a walk of the whole set, or null when the walk
+  // must go through the tree. A walk costs about half of 2^height.
+  [[nodiscard]] const std::vector<T>* flat_for_walk() const {
+    const Node* r = root_.get();
+    if (r != nullptr && r->cache) {
+      return &r->cache->flat;
+    }
+    const std::int32_t cost =
+        r == nullptr ? 0
+                     : static_cast<std::int32_t>(std::int64_t{1} << (std::min(r->height, 31) - 1));
+    const RootCache* cache = cache_for(r, cost);
+    return cache != nullptr ? &cache->flat : nullptr;
   }
 
   static Link node(Link l, const T& v, Link r) {

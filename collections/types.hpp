@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // A vertex is a natural number held in a machine integer.
 using Vertex = std::int64_t;
@@ -25,7 +26,10 @@ struct EdgeT {
     }
     return 0;
   }
-  // For the membership index of large edge sets; not the tables' hash.
+  // For the membership indexes of large edge sets; not the tables' hash.
+  [[nodiscard]] static constexpr std::pair<std::int64_t, std::int64_t> coordinates(const Edge& e) {
+    return {e.from, e.to};
+  }
   [[nodiscard]] static constexpr std::size_t hash(const Edge& e) {
     std::uint64_t h = static_cast<std::uint64_t>(e.from) * 0x9e3779b97f4a7c15U;
     h = (h ^ static_cast<std::uint64_t>(e.to)) * 0xff51afd7ed558ccdU;
