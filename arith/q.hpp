@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "arith/comparison.hpp"
 #include "arith/overflow.hpp"
@@ -47,6 +48,11 @@ inline constexpr Q q_zero{0, 1};
 
 // Lowest terms with den >= 1, whatever den it is given.
 [[nodiscard]] inline Q qred(const Q& q) {
+  // Over a denominator of 1 the gcd is 1 and q is already in lowest terms.
+  // (The most negative numerator still takes the gcd, which reports it.)
+  if (q.den == 1 && q.num != std::numeric_limits<std::int64_t>::min()) {
+    return q;
+  }
   const Gcd r = Z::ggcd(q.num, q.den);
   return {r.x, Z::to_pos(r.y)};
 }

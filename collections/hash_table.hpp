@@ -45,7 +45,10 @@ class HashTable : public RcCounted {
 
   // The stored value of k, or nullptr when the table holds no entry for k.
   [[nodiscard]] const Value* lookup(const Key& k) const {
-    const Entry* e = find_entry(k);
+    if (side_.covers(k)) {
+      return side_.value_of(k);
+    }
+    const Entry* e = find_in_chain(buckets_[index(k)], k);
     return e != nullptr ? &e->value : nullptr;
   }
 
@@ -61,6 +64,7 @@ class HashTable : public RcCounted {
       Value v = f(static_cast<const Value&>(e->value));
       e->key = k;
       e->value = std::move(v);
+      side_.wrote(*e);
       return;
     }
     insert_at_head(k, f(d));

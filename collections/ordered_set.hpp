@@ -59,24 +59,35 @@ class OrderedSet {
   static constexpr bool planar = PlanarOrder<Cmp, T>;
   static constexpr bool hashing = HashingOrder<Cmp, T>;
 
-  // Membership of a root's elements, without descending the tree.
-  class MemIndex {
+  // What a root keeps about the tree below it, once built: its elements as
+  // a flat ascending array, and their membership without a descent.
+  class RootCache {
    public:
-    // Whether the index was built; an order without coordinates that fit,
-    // and without a hash, leaves mem to the tree.
-    [[nodiscard]] bool built() const { return !grid_.empty() || !slots_.empty(); }
+    explicit RootCache(std::vector<T> elements) : flat_(std::move(elements)) {
+      if constexpr (planar) {
+        if (build_grid()) {
+          return;
+        }
+      }
+      if constexpr (hashing) {
+        build_hash();
+      }
+    }
+
+    // Every element, ascending.
+    [[nodiscard]] const std::vector<T>& flat() const { return flat_; }
 
     [[nodiscard]] bool contains(const T& x) const {
       if constexpr (planar) {
-        if (!grid_.empty()) {
-          const auto [a, b] = Cmp::coordinates(x);
-          const auto ua = static_cast<std::uint64_t>(a);
-          const auto ub = static_cast<std::uint64_t>(b);
-          if (((ua | ub) >> shift_) != 0) {
-            return false;
-          }
-          const std::size_t c = static_cast<std::size_t>((ua << shift_) | ub);
+        const auto [a, b] = Cmp::coordinates(x);
+        const std::uint64_t cell_or = static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b);
+        if (cell_or < side_) {
+          const auto c = static_cast<std::size_t>((static_cast<std::uint64_t>(a) << shift_) |
+                                                  static_cast<std::uint64_t>(b));
           return ((grid_[c / 64] >> (c % 64)) & 1U) != 0;
+        }
+        if (side_ != 0) {
+          return false;  // every element lies inside the grid
         }
       }
       if constexpr (hashing) {
@@ -86,41 +97,19 @@ class OrderedSet {
             return true;
           }
         }
-      }
-      return false;
-    }
-
-    // Indexes the distinct elements of a tree, given in ascending order.
-    void build(std::span<const T> elements) {
-      if constexpr (planar) {
-        if (build_grid(elements)) {
-          return;
-        }
-      }
-      if constexpr (hashing) {
-        std::size_t n = 16;
-        while (n < 2 * elements.size()) {
-          n *= 2;
-        }
-        slots_.resize(n);
-        used_.resize(n);
-        for (const T& x : elements) {
-          std::size_t i = Cmp::hash(x) & (n - 1);
-          while (used_[i]) {
-            i = (i + 1) & (n - 1);
-          }
-          used_[i] = true;
-          slots_[i] = x;
-        }
+        return false;
+      } else {
+        return std::ranges::binary_search(
+            flat_, x, [](const T& l, const T& r) { return Cmp::compare(l, r) < 0; });
       }
     }
 
    private:
     // The grid, when every coordinate is non-negative and the bitmap stays
     // within a small multiple of the elements (or 4 Mbit).
-    bool build_grid(std::span<const T> elements) {
+    bool build_grid() {
       std::uint64_t top = 0;
-      for (const T& x : elements) {
+      for (const T& x : flat_) {
         const auto [a, b] = Cmp::coordinates(x);
         if (a < 0 || b < 0) {
           return false;
@@ -129,36 +118,51 @@ class OrderedSet {
       }
       const std::uint64_t side = std::bit_ceil(top + 1);
       const std::uint64_t budget =
-          std::max<std::uint64_t>(std::uint64_t{1} << 22, 64 * std::uint64_t{elements.size()});
+          std::max<std::uint64_t>(std::uint64_t{1} << 22, 64 * std::uint64_t{flat_.size()});
       if (side > budget / side) {
         return false;
       }
       shift_ = static_cast<unsigned>(std::countr_zero(side));
       grid_.assign(std::max<std::size_t>(1, static_cast<std::size_t>(side * side / 64)), 0);
-      for (const T& x : elements) {
+      for (const T& x : flat_) {
         const auto [a, b] = Cmp::coordinates(x);
         const auto c = static_cast<std::size_t>((static_cast<std::uint64_t>(a) << shift_) |
                                                 static_cast<std::uint64_t>(b));
         grid_[c / 64] |= std::uint64_t{1} << (c % 64);
       }
+      side_ = side;
       return true;
     }
 
-    // Bit (a << shift_ | b) is set exactly for the elements with
-    // coordinates (a, b); empty when the grid is not used.
-    std::vector<std::uint64_t> grid_;
+    void build_hash() {
+      std::size_t n = 16;
+      while (n < 2 * flat_.size()) {
+        n *= 2;
+      }
+      slots_.resize(n);
+      used_.resize(n);
+      for (const T& x : flat_) {
+        std::size_t i = Cmp::hash(x) & (n - 1);
+        while (used_[i]) {
+          i = (i + 1) & (n - 1);
+        }
+        used_[i] = true;
+        slots_[i] = x;
+      }
+    }
+
+    std::vector<T> flat_;
+    // The grid covers coordinates below side_ (a power of two, 0 when the
+    // grid is not used): bit (a << shift_ | b) is set exactly for the
+    // elements with coordinates (a, b).
+    std::uint64_t side_ = 0;
     unsigned shift_ = 0;
-    // Open addressing with linear probing, at most half full; used_[i]
-    // tells whether slots_[i] holds an element.
+    std::vector<std::uint64_t> grid_;
+    // Without the grid, for a hashing order: open addressing with linear
+    // probing, at most half full; used_[i] tells whether slots_[i] holds an
+    // element. Without either, membership is a binary search of flat_.
     std::vector<T> slots_;
     std::vector<bool> used_;
-  };
-
-  // What a root keeps about the tree below it, once built.
-  struct RootCache {
-    // Every element, ascending.
-    std::vector<T> flat;
-    MemIndex index;
   };
 
   struct Node : RcCounted, node_pool::Pooled<Node> {
@@ -175,8 +179,35 @@ class OrderedSet {
     mutable std::unique_ptr<const RootCache> cache;
   };
 
-  // Up to this many elements kept by filter stay on the stack.
-  static constexpr std::size_t filter_inline = 64;
+  // The elements a filter keeps, in order; on the stack while there are
+  // few of them.
+  class Kept {
+   public:
+    void push(const T& x) {
+      if (count_ < inline_capacity) {
+        few_[count_] = x;
+      } else {
+        if (count_ == inline_capacity) {
+          many_.assign(few_.begin(), few_.end());
+        }
+        many_.push_back(x);
+      }
+      ++count_;
+    }
+    [[nodiscard]] std::span<const T> elements() const {
+      return count_ <= inline_capacity ? std::span<const T>(few_.data(), count_)
+                                       : std::span<const T>(many_);
+    }
+
+   private:
+    static constexpr std::size_t inline_capacity = 64;
+    // The first elements, while count_ <= inline_capacity; uninitialised
+    // past count_.
+    std::array<T, inline_capacity> few_;
+    std::size_t count_ = 0;
+    // Every element, once there are more than inline_capacity.
+    std::vector<T> many_;
+  };
 
  public:
   using value_type = T;
@@ -197,24 +228,10 @@ class OrderedSet {
   [[nodiscard]] OrderedSet remove(const T& x) const { return OrderedSet(erase(root_, x)); }
 
   [[nodiscard]] bool mem(const T& x) const {
-    if constexpr (planar || hashing) {
-      const Node* r = root_.get();
-      if (r != nullptr && r->cache && r->cache->index.built()) {
-        return r->cache->index.contains(x);
-      }
-      if (const RootCache* cache = cache_for(r, r != nullptr ? r->height : 0);
-          cache != nullptr && cache->index.built()) {
-        return cache->index.contains(x);
-      }
+    if (const Node* r = root_.get(); r != nullptr && r->cache) {
+      return r->cache->contains(x);
     }
-    for (const Node* n = root_.get(); n != nullptr;) {
-      const int c = Cmp::compare(x, n->value);
-      if (c == 0) {
-        return true;
-      }
-      n = (c < 0 ? n->left : n->right).get();
-    }
-    return false;
+    return mem_uncached(x);
   }
 
   [[nodiscard]] std::optional<T> min() const {
@@ -271,26 +288,13 @@ class OrderedSet {
   // The elements for which p holds; p is called once per element, ascending.
   template <class P>
   [[nodiscard]] OrderedSet filter(P&& p) const {
-    // The kept elements, on the stack while there are few of them.
-    std::array<T, filter_inline> few;
-    std::size_t count = 0;
-    std::vector<T> many;
+    Kept kept;
     for_each([&](const T& x) {
-      if (!p(x)) {
-        return;
+      if (p(x)) {
+        kept.push(x);
       }
-      if (count < filter_inline) {
-        few[count] = x;
-      } else {
-        if (count == filter_inline) {
-          many.assign(few.begin(), few.end());
-        }
-        many.push_back(x);
-      }
-      ++count;
     });
-    return OrderedSet(build(count <= filter_inline ? std::span<const T>(few.data(), count)
-                                                   : std::span<const T>(many)));
+    return OrderedSet(build(kept.elements()));
   }
 
   [[nodiscard]] std::vector<T> to_list() const {
@@ -329,16 +333,14 @@ class OrderedSet {
       walked.push_back(x);
       return false;
     });
-    const std::vector<T>& flat = r->cache->flat;
+    const std::vector<T>& flat = r->cache->flat();
     if (!std::ranges::equal(walked, flat,
                             [](const T& a, const T& b) { return Cmp::compare(a, b) == 0; })) {
       throw std::logic_error("ordered set invariant: flat elements differ from the tree");
     }
-    if (r->cache->index.built()) {
-      for (const T& x : walked) {
-        if (!r->cache->index.contains(x)) {
-          throw std::logic_error("ordered set invariant: an element missing from the index");
-        }
+    for (const T& x : walked) {
+      if (!r->cache->contains(x)) {
+        throw std::logic_error("ordered set invariant: an element missing from the index");
       }
     }
   }
@@ -348,11 +350,28 @@ class OrderedSet {
 
   static std::int32_t height(const Link& n) { return n ? n->height : 0; }
 
+  // mem before the root's cache exists: counts the query, then descends.
+  [[gnu::noinline]] [[nodiscard]] bool mem_uncached(const T& x) const {
+    const Node* r = root_.get();
+    if (const RootCache* cache = cache_for(r, r != nullptr ? r->height : 0); cache != nullptr) {
+      return cache->contains(x);
+    }
+    for (const Node* n = r; n != nullptr;) {
+      const int c = Cmp::compare(x, n->value);
+      if (c == 0) {
+        return true;
+      }
+      n = (c < 0 ? n->left : n->right).get();
+    }
+    return false;
+  }
+
   // In-order walk of the tree under n until f returns true.
   template <class F>
   [[nodiscard]] static std::optional<T> find_in_tree(const Node* n, F&& f) {
-    // An AVL tree of 2^63 elements is less than 92 levels high.
-    std::array<const Node*, 96> stack{};
+    // An AVL tree of 2^63 elements is less than 92 levels high. Left
+    // uninitialised: a slot is read only after it is written.
+    std::array<const Node*, 96> stack;
     std::size_t depth = 0;
     while (n != nullptr || depth > 0) {
       for (; n != nullptr; n = n->left.get()) {
@@ -396,16 +415,13 @@ class OrderedSet {
     if (spent < full) {
       return nullptr;
     }
-    auto cache = std::make_unique<RootCache>();
-    cache->flat.reserve(count_tree(r));
-    (void)find_in_tree(r, [&cache](const T& x) {
-      cache->flat.push_back(x);
+    std::vector<T> elements;
+    elements.reserve(count_tree(r));
+    (void)find_in_tree(r, [&elements](const T& x) {
+      elements.push_back(x);
       return false;
     });
-    if constexpr (planar || hashing) {
-      cache->index.build(cache->flat);
-    }
-    r->cache = std::move(cache);
+    r->cache = std::make_unique<const RootCache>(std::move(elements));
     return r->cache.get();
   }
 
@@ -414,13 +430,13 @@ class OrderedSet {
   [[nodiscard]] const std::vector<T>* flat_for_walk() const {
     const Node* r = root_.get();
     if (r != nullptr && r->cache) {
-      return &r->cache->flat;
+      return &r->cache->flat();
     }
     const std::int32_t cost =
         r == nullptr ? 0
                      : static_cast<std::int32_t>(std::int64_t{1} << (std::min(r->height, 31) - 1));
     const RootCache* cache = cache_for(r, cost);
-    return cache != nullptr ? &cache->flat : nullptr;
+    return cache != nullptr ? &cache->flat() : nullptr;
   }
 
   static Link node(Link l, const T& v, Link r) {

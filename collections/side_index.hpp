@@ -8,9 +8,11 @@
 // does not cover is looked up in the chains. An index never changes which
 // entry holds a key, only how fast it is found.
 //
-// - DenseIndex, for vertex keys: slot k holds the entry of key k, for keys
-//   in 0 .. slots - 1. The slots grow to cover a new key while they stay
-//   within a small multiple of the entry count; other keys use the chains.
+// - DenseIndex, for vertex keys: slot k holds the entry of key k and a copy
+//   of its value, for keys in 0 .. slots - 1, so that reading a label or an
+//   excess is one load from a flat array. The slots grow to cover a new key
+//   while they stay within a small multiple of the entry count; other keys
+//   use the chains.
 // - PairIndex, for edge keys: open addressing over every entry, with a cheap
 //   hash, and a presence bitmap over the small coordinates in front of it,
 //   so that the common miss (a pair that is not a neighbour) costs one bit.
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -38,6 +41,8 @@ class NoIndex {
  public:
   [[nodiscard]] static constexpr bool covers(const Key& /*k*/) { return false; }
   [[nodiscard]] static Entry* at(const Key& /*k*/) { return nullptr; }
+  [[nodiscard]] static const decltype(Entry::value)* value_of(const Key& /*k*/) { return nullptr; }
+  static void wrote(const Entry& /*e*/) {}
   template <class Entries>
   void add(Entry* /*e*/, const Entries& /*entries*/) {}
   template <class Entries>
@@ -46,34 +51,47 @@ class NoIndex {
 
 template <class Entry>
 class DenseIndex {
+  using Value = decltype(Entry::value);
+
  public:
-  [[nodiscard]] bool covers(Vertex k) const {
-    return static_cast<std::uint64_t>(k) < slots_.size();
-  }
+  [[nodiscard]] bool covers(Vertex k) const { return static_cast<std::uint64_t>(k) < size_; }
   // The entry of a covered key, or nullptr when the table has none.
-  [[nodiscard]] Entry* at(Vertex k) const { return slots_[static_cast<std::size_t>(k)]; }
+  [[nodiscard]] Entry* at(Vertex k) const { return slots_[static_cast<std::size_t>(k)].entry; }
+  // The value of a covered key, read from the slot itself: one load.
+  [[nodiscard]] const Value* value_of(Vertex k) const {
+    const Slot& s = slots_[static_cast<std::size_t>(k)];
+    return s.entry != nullptr ? &s.value : nullptr;
+  }
+  // Called after the table has overwritten e's value.
+  void wrote(const Entry& e) {
+    if (covers(e.key)) {
+      slots_[static_cast<std::size_t>(e.key)].value = e.value;
+    }
+  }
 
   // Records a new entry; `entries` are all the table's entries, this one
   // included, for when the slots grow.
   template <class Entries>
   void add(Entry* e, Entries& entries) {
     if (covers(e->key)) {
-      slots_[static_cast<std::size_t>(e->key)] = e;
+      slots_[static_cast<std::size_t>(e->key)] = Slot{e, e->value};
       return;
     }
     const std::size_t limit = std::max(floor, 8 * std::size(entries));
     if (e->key < 0 || static_cast<std::uint64_t>(e->key) >= limit) {
       return;
     }
-    slots_.assign(std::bit_ceil(static_cast<std::size_t>(e->key) + 1), nullptr);
+    slots_.assign(std::bit_ceil(static_cast<std::size_t>(e->key) + 1), Slot{});
+    size_ = slots_.size();
     for (Entry& x : entries) {
       if (covers(x.key)) {
-        slots_[static_cast<std::size_t>(x.key)] = &x;
+        slots_[static_cast<std::size_t>(x.key)] = Slot{&x, x.value};
       }
     }
   }
 
-  // Every covered entry in its slot, and nothing else in the slots.
+  // Every covered entry in its slot with its value, and nothing else in the
+  // slots.
   template <class Entries>
   void check(const Entries& entries) const {
     std::size_t covered = 0;
@@ -83,10 +101,15 @@ class DenseIndex {
         if (at(x.key) != &x) {
           fail("a vertex entry is not in its slot");
         }
+        if constexpr (std::equality_comparable<Value>) {
+          if (!(*value_of(x.key) == x.value)) {
+            fail("a vertex slot's value differs from its entry's");
+          }
+        }
       }
     }
     if (covered != static_cast<std::size_t>(std::ranges::count_if(
-                       slots_, [](const Entry* e) { return e != nullptr; }))) {
+                       slots_, [](const Slot& s) { return s.entry != nullptr; }))) {
       fail("a vertex slot holds no entry of the table");
     }
   }
@@ -94,9 +117,14 @@ class DenseIndex {
  private:
   // Slots for keys below this many are always allowed.
   static constexpr std::size_t floor = 4096;
-  // slots_[k]: the entry of key k, or nullptr; the length is 0 or a power
-  // of two.
-  std::vector<Entry*> slots_;
+  struct Slot {
+    Entry* entry = nullptr;  // the entry of this key, or nullptr
+    Value value{};           // a copy of entry->value while entry is set
+  };
+  // slots_[k] for key k; the length is 0 or a power of two.
+  std::vector<Slot> slots_;
+  // slots_.size(), kept beside it for the one compare of covers().
+  std::uint64_t size_ = 0;
 };
 
 template <class Entry>
@@ -104,21 +132,17 @@ class PairIndex {
  public:
   [[nodiscard]] static constexpr bool covers(const Edge& /*k*/) { return true; }
 
-  [[nodiscard]] Entry* at(const Edge& k) const {
+  [[nodiscard]] Entry* at(Edge k) const {
     if (in_grid(k) && !bit(k)) {
       return nullptr;
     }
-    if (slots_.empty()) {
-      return nullptr;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(k); slots_[i] != nullptr; i = (i + 1) & mask) {
-      if (slots_[i]->key == k) {
-        return slots_[i];
-      }
-    }
-    return nullptr;
+    return probe(k);
   }
+  [[nodiscard]] const auto* value_of(Edge k) const {
+    const Entry* e = at(k);
+    return e != nullptr ? &e->value : nullptr;
+  }
+  static void wrote(const Entry& /*e*/) {}
 
   template <class Entries>
   void add(Entry* e, Entries& entries) {
@@ -176,6 +200,20 @@ class PairIndex {
     return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
   }
 
+  // The open addressing's answer; the grid's misses never get here.
+  [[gnu::noinline]] [[nodiscard]] Entry* probe(Edge k) const {
+    if (slots_.empty()) {
+      return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(k); slots_[i] != nullptr; i = (i + 1) & mask) {
+      if (slots_[i]->key == k) {
+        return slots_[i];
+      }
+    }
+    return nullptr;
+  }
+
   void place(Entry* e) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = slot_of(e->key);
@@ -186,11 +224,12 @@ class PairIndex {
   }
 
   [[nodiscard]] bool in_grid(const Edge& k) const {
-    return (static_cast<std::uint64_t>(k.from) | static_cast<std::uint64_t>(k.to)) >> shift_ == 0 &&
-           !grid_.empty();
+    return (static_cast<std::uint64_t>(k.from) | static_cast<std::uint64_t>(k.to)) < side_;
   }
+  // To-major: a relabel of u asks (w, u) for every w, which then reads
+  // one row of the grid.
   [[nodiscard]] std::size_t cell(const Edge& k) const {
-    return (static_cast<std::size_t>(k.from) << shift_) | static_cast<std::size_t>(k.to);
+    return (static_cast<std::size_t>(k.to) << shift_) | static_cast<std::size_t>(k.from);
   }
   [[nodiscard]] bool bit(const Edge& k) const {
     const std::size_t c = cell(k);
@@ -214,6 +253,7 @@ class PairIndex {
       return;
     }
     shift_ = static_cast<unsigned>(std::countr_zero(side));
+    side_ = side;
     grid_.assign(std::max<std::size_t>(1, static_cast<std::size_t>(side * side) / 64), 0);
     for (const Entry& x : entries) {
       if (in_grid(x.key)) {
@@ -226,8 +266,10 @@ class PairIndex {
   // most half of the slots used; nullptr marks a free slot.
   std::vector<Entry*> slots_;
   // Presence bitmap: bit (from << shift_ | to) is set exactly when an entry
-  // holds that key, for 0 <= from, to < 2^shift_; empty until a key fits.
+  // holds that key, for 0 <= from, to < side_ = 2^shift_; side_ is 0 until
+  // a key fits.
   std::vector<std::uint64_t> grid_;
+  std::uint64_t side_ = 0;
   unsigned shift_ = 0;
 };
 
