@@ -1,15 +1,24 @@
 // The engine instance's gpr against the flat-array baseline, on the example network and on
-// seeded random, layered and grid networks of 50 to 400 vertices.
+// seeded random, layered and grid networks of 50 to 800 vertices; and the memory of one gpr and
+// one gpr_trace run at 400 vertices.
 //
 // Counters: steps per run, ns per step, heap allocations per step. Allocations are counted by
 // the replaced global operator new below. Each network's setup checks that both take the same
 // number of steps to a present result, so the per-step figures compare like with like.
+//
+// The memory cases run once, in a child process, so that nothing the other cases left behind
+// (freed heap, pooled tree nodes) hides what the run needs: peak_rss_mb is how far the resident
+// size rose above where it stood before the run, peak_heap_mb how far the live heap bytes did.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
@@ -24,24 +33,38 @@
 #include "tests/support/networks.hpp"
 
 namespace {
-// Heap allocations since the start; single-threaded, so a plain counter.
+// Heap allocations since the start; single-threaded, so plain counters.
 std::size_t allocations = 0;
+// Bytes of the blocks now allocated, and the most there have been since peak_heap was last
+// reset.
+std::size_t live_heap = 0;
+std::size_t peak_heap = 0;
+
+void* counted(void* p) {
+  ++allocations;
+  if (p != nullptr) {
+    live_heap += malloc_usable_size(p);
+    peak_heap = std::max(peak_heap, live_heap);
+  }
+  return p;
+}
 
 void* allocate(std::size_t size) {
-  ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
+  return counted(std::malloc(size == 0 ? 1 : size));
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t align) {
-  ++allocations;
   const auto a = static_cast<std::size_t>(align);
   // aligned_alloc wants a size that is a multiple of the alignment.
-  return std::aligned_alloc(a, (size + a - 1) / a * a);
+  return counted(std::aligned_alloc(a, (size + a - 1) / a * a));
 }
 
 // Out of line, so the compiler does not see operator new's memory reach free() and take it for
 // a mismatched pair.
 [[gnu::noinline]] void release(void* p) noexcept {
+  if (p != nullptr) {
+    live_heap -= malloc_usable_size(p);
+  }
   std::free(p);
 }
 
@@ -131,7 +154,7 @@ gen::NetworkData make_network(Family family, std::int64_t n) {
     case Family::Layered:
       return gen::layered_network(1, n, 10, 3, Capacities::Fractional);
     case Family::Grid: {
-      const std::int64_t rows = n == 50 ? 5 : n == 400 ? 20 : 10;
+      const std::int64_t rows = n == 50 ? 5 : n >= 400 ? 20 : 10;
       return gen::grid_network(2, rows, n / rows, Capacities::Integer);
     }
   }
@@ -216,6 +239,80 @@ void BM_baseline(benchmark::State& state, Family family, std::int64_t n) {
   measure(state, p.steps, [&run] { return run.gpr(); });
 }
 
+// A field of /proc/self/status ("VmRSS", "VmHWM"), in kB.
+double status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::stod(line.substr(field.size() + 1));
+    }
+  }
+  return 0;
+}
+
+struct Memory {
+  double peak_rss_mb;
+  double peak_heap_mb;
+};
+
+// Runs `run` once in a child process, after `setup`, and measures how far the resident size and
+// the live heap rose above where they stood once setup was done.
+template <class Setup, class Run>
+std::optional<Memory> measure_memory(Setup&& setup, Run&& run) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return std::nullopt;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    return std::nullopt;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    auto input = setup();
+    // Writing 5 resets the peak resident size to the present one.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double rss_before = status_kb("VmRSS");
+    const std::size_t heap_before = live_heap;
+    peak_heap = live_heap;
+    {
+      auto result = run(input);
+      benchmark::DoNotOptimize(result);
+    }
+    const Memory m{(status_kb("VmHWM") - rss_before) / 1024.0,
+                   static_cast<double>(peak_heap - heap_before) / (1024.0 * 1024.0)};
+    const bool written = write(fds[1], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  Memory m{};
+  const bool read_all = read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return m;
+}
+
+// One run of gpr or gpr_trace on a fresh copy of the network.
+void BM_memory(benchmark::State& state, Family family, std::int64_t n, bool traced) {
+  for (auto _ : state) {
+    const std::optional<Memory> m = measure_memory(
+        [&] { return make_network(family, n).network(); },
+        [traced](const gen::TableNetwork& g) {
+          return traced ? PRNat::gpr_trace(g).first.has_value() : PRNat::gpr(g).has_value();
+        });
+    if (!m) {
+      state.SkipWithError("the measuring child process failed");
+      return;
+    }
+    state.counters["peak_rss_mb"] = m->peak_rss_mb;
+    state.counters["peak_heap_mb"] = m->peak_heap_mb;
+  }
+}
+
 }  // namespace
 
 // Engine and baseline side by side for each network.
@@ -225,13 +322,19 @@ int main(int argc, char** argv) {
   const std::pair<Family, const char*> families[] = {
       {Family::Random, "random"}, {Family::Layered, "layered"}, {Family::Grid, "grid"}};
   for (const auto& [family, name] : families) {
-    for (const std::int64_t n : {50, 100, 200, 400}) {
+    for (const std::int64_t n : {50, 100, 200, 400, 800}) {
       const std::string suffix = std::string(name) + "/" + std::to_string(n);
       benchmark::RegisterBenchmark(("gpr/" + suffix).c_str(), BM_gpr, family, n)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("baseline/" + suffix).c_str(), BM_baseline, family, n)
           ->Unit(benchmark::kMillisecond);
     }
+  }
+  for (const bool traced : {false, true}) {
+    benchmark::RegisterBenchmark(traced ? "memory/gpr_trace/random/400" : "memory/gpr/random/400",
+                                 BM_memory, Family::Random, 400, traced)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -43,13 +43,13 @@ class HashTable : public RcCounted {
   HashTable& operator=(const HashTable&) = delete;
   ~HashTable() = default;
 
-  // The stored value of k, or nullptr when the table holds no entry for k.
-  [[nodiscard]] const Value* lookup(const Key& k) const {
+  // The value stored under k, or d when the table holds no entry for k.
+  [[nodiscard]] Value find_or(const Key& k, const Value& d) const {
     if (side_.covers(k)) {
-      return side_.value_of(k);
+      return side_.value_or(k, d);
     }
     const Entry* e = find_in_chain(buckets_[index(k)], k);
-    return e != nullptr ? &e->value : nullptr;
+    return e != nullptr ? e->value : d;
   }
 
   void write(const Key& k, const Value& v) {

@@ -317,6 +317,9 @@ class OrderedSet {
     return static_cast<std::int64_t>(count_tree(root_.get()));
   }
 
+  // Whether the root has built its cache (tests observe the policy with it).
+  [[nodiscard]] bool has_root_cache() const { return root_ && root_->cache; }
+
   // Whether two sets are the same tree (not merely equal elements).
   [[nodiscard]] bool same_tree(const OrderedSet& o) const { return root_ == o.root_; }
 
@@ -351,7 +354,7 @@ class OrderedSet {
   static std::int32_t height(const Link& n) { return n ? n->height : 0; }
 
   // mem before the root's cache exists: counts the query, then descends.
-  [[gnu::noinline]] [[nodiscard]] bool mem_uncached(const T& x) const {
+  [[gnu::noinline]] [[nodiscard]] bool mem_uncached(T x) const {
     const Node* r = root_.get();
     if (const RootCache* cache = cache_for(r, r != nullptr ? r->height : 0); cache != nullptr) {
       return cache->contains(x);

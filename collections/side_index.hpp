@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "collections/types.hpp"
@@ -41,7 +42,10 @@ class NoIndex {
  public:
   [[nodiscard]] static constexpr bool covers(const Key& /*k*/) { return false; }
   [[nodiscard]] static Entry* at(const Key& /*k*/) { return nullptr; }
-  [[nodiscard]] static const decltype(Entry::value)* value_of(const Key& /*k*/) { return nullptr; }
+  template <class Value>
+  [[nodiscard]] static Value value_or(const Key& /*k*/, const Value& d) {
+    return d;
+  }
   static void wrote(const Entry& /*e*/) {}
   template <class Entries>
   void add(Entry* /*e*/, const Entries& /*entries*/) {}
@@ -57,10 +61,20 @@ class DenseIndex {
   [[nodiscard]] bool covers(Vertex k) const { return static_cast<std::uint64_t>(k) < size_; }
   // The entry of a covered key, or nullptr when the table has none.
   [[nodiscard]] Entry* at(Vertex k) const { return slots_[static_cast<std::size_t>(k)].entry; }
-  // The value of a covered key, read from the slot itself: one load.
-  [[nodiscard]] const Value* value_of(Vertex k) const {
+  // The value of a covered key, or d when it has no entry, read from the
+  // slot itself. Whether a vertex has an entry varies from one vertex to the
+  // next, so both values are read and one is selected, without a branch to
+  // mispredict.
+  [[nodiscard]] Value value_or(Vertex k, const Value& d) const {
     const Slot& s = slots_[static_cast<std::size_t>(k)];
-    return s.entry != nullptr ? &s.value : nullptr;
+    if constexpr (std::is_integral_v<Value>) {
+      // A select by mask: compilers keep the ternary below as a branch.
+      using U = std::make_unsigned_t<Value>;
+      const U keep = U{0} - static_cast<U>(s.entry != nullptr);
+      return static_cast<Value>((static_cast<U>(s.value) & keep) | (static_cast<U>(d) & ~keep));
+    } else {
+      return s.entry != nullptr ? s.value : d;
+    }
   }
   // Called after the table has overwritten e's value.
   void wrote(const Entry& e) {
@@ -102,7 +116,7 @@ class DenseIndex {
           fail("a vertex entry is not in its slot");
         }
         if constexpr (std::equality_comparable<Value>) {
-          if (!(*value_of(x.key) == x.value)) {
+          if (!(slots_[static_cast<std::size_t>(x.key)].value == x.value)) {
             fail("a vertex slot's value differs from its entry's");
           }
         }
@@ -138,9 +152,10 @@ class PairIndex {
     }
     return probe(k);
   }
-  [[nodiscard]] const auto* value_of(Edge k) const {
+  template <class Value>
+  [[nodiscard]] Value value_or(Edge k, const Value& d) const {
     const Entry* e = at(k);
-    return e != nullptr ? &e->value : nullptr;
+    return e != nullptr ? e->value : d;
   }
   static void wrote(const Entry& /*e*/) {}
 

@@ -34,8 +34,7 @@ struct TotalMap {
   }
 
   [[nodiscard]] static Value find(const Value& d, const map_type& m, const key_type& k) {
-    const Value* v = m->lookup(k);
-    return v != nullptr ? *v : d;
+    return m->find_or(k, d);
   }
 
   template <class F>

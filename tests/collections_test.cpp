@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -284,6 +285,11 @@ void check_random_writes(std::uint64_t seed, KeyGen key_gen, ValueGen value_gen,
       for (const auto& [k, v] : model) {
         ASSERT_EQ(Map::find(d, m, k), v);
       }
+      for (int i = 0; i < 40; ++i) {
+        const Key k = key_gen(rng);
+        const auto it = model.find(k);
+        ASSERT_EQ(Map::find(d, m, k), it == model.end() ? d : it->second);
+      }
     }
   }
 }
@@ -304,6 +310,45 @@ TEST(MapWalk, RandomWritesWalkAsTableCreatedAtFinalSize) {
       [](const Q& v) {
         return qplus(v, Q{1, 2});
       });
+}
+
+// Keys of every shape a table's lookups treat differently: small ones, negative ones, powers of
+// two and their neighbours (where index ranges end), ones far beyond the table's size, and the
+// ends of the integer range.
+Vertex any_vertex(std::mt19937_64& r) {
+  switch (r() % 7) {
+    case 5:
+      return (Vertex{1} << (r() % 13)) - static_cast<Vertex>(r() % 2);
+    case 0:
+      return static_cast<Vertex>(r() % 300);
+    case 1:
+      return -static_cast<Vertex>(r() % 40) - 1;
+    case 2:
+      return static_cast<Vertex>(4000 + r() % 3000);
+    case 3:
+      return (Vertex{1} << 40) + static_cast<Vertex>(r() % 4);
+    case 4:
+      return r() % 2 == 0 ? std::numeric_limits<Vertex>::min() : std::numeric_limits<Vertex>::max();
+    default:
+      return static_cast<Vertex>(r() % 30);
+  }
+}
+
+TEST(MapWalk, RandomWritesOfEveryKeyShape) {
+  check_random_writes<VertexMap, NatH>(
+      0x5eed0003U, any_vertex, [](std::mt19937_64& r) { return static_cast<Vertex>(r() % 100); },
+      [](Vertex v) { return v + 3; });
+  check_random_writes<EdgeMap, EdgeH>(
+      0x5eed0004U,
+      [](std::mt19937_64& r) {
+        // Mostly small pairs, so that a few shapes meet in one table.
+        return r() % 3 == 0 ? Edge{any_vertex(r), any_vertex(r)}
+                            : Edge{static_cast<Vertex>(r() % 40), static_cast<Vertex>(r() % 1500)};
+      },
+      [](std::mt19937_64& r) {
+        return Q{static_cast<std::int64_t>(r() % 41) - 20, static_cast<std::int64_t>(r() % 6) + 1};
+      },
+      [](const Q& v) { return qplus(v, Q{1, 2}); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -699,6 +744,95 @@ TEST(Sets, MemAgreesWithTheTreeOnceIndexed) {
   }
   s.check_invariant();
   derived.check_invariant();
+}
+
+// Once a root has been walked or asked often enough, its walks and its membership come from its
+// cache: a bitmap, a hash table or a binary search, by the shape of the elements. Each must
+// answer as the tree does, and a set derived from a cached root must not inherit the cache.
+template <class Rec>
+void check_cached_root(const std::vector<typename Rec::element_type>& elements,
+                       const std::vector<typename Rec::element_type>& probes) {
+  using T = typename Rec::element_type;
+  using Set = typename Rec::set_type;
+  const Set s = Set::of_list(elements);
+  const std::set<T, KeyLess> model(elements.begin(), elements.end());
+  const std::vector<T> listed(model.begin(), model.end());
+  ASSERT_FALSE(s.has_root_cache());
+  // Two walks cost about what building the cache does.
+  ASSERT_EQ(Rec::size(s), static_cast<std::int64_t>(model.size()));
+  ASSERT_EQ(Rec::to_list(s), listed);
+  ASSERT_TRUE(s.has_root_cache());
+  ASSERT_NO_THROW(s.check_invariant());
+
+  for (const T& x : probes) {
+    ASSERT_EQ(Rec::mem(x, s), model.contains(x)) << testing::PrintToString(x);
+  }
+  ASSERT_EQ(Rec::to_list(s), listed);
+  ASSERT_EQ(Rec::size(s), static_cast<std::int64_t>(model.size()));
+  std::vector<T> asked;
+  const auto third = s.find_ascending([&asked](const T& x) {
+    asked.push_back(x);
+    return code(x) % 3 == 2;
+  });
+  const auto expected_third =
+      std::find_if(listed.begin(), listed.end(), [](const T& x) { return code(x) % 3 == 2; });
+  ASSERT_EQ(third.has_value(), expected_third != listed.end());
+  ASSERT_EQ(asked, std::vector<T>(listed.begin(), expected_third == listed.end()
+                                                      ? listed.end()
+                                                      : std::next(expected_third)));
+  std::vector<T> kept;
+  std::copy_if(listed.begin(), listed.end(), std::back_inserter(kept),
+               [](const T& x) { return code(x) % 3 != 0; });
+  ASSERT_EQ(Rec::to_list(Rec::filter([](const T& x) { return code(x) % 3 != 0; }, s)), kept);
+
+  const Set derived = Rec::remove(listed.front(), Rec::add(probes.front(), s));
+  ASSERT_FALSE(derived.has_root_cache());
+  std::set<T, KeyLess> derived_model = model;
+  derived_model.insert(probes.front());
+  derived_model.erase(listed.front());
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Rec::to_list(derived), std::vector<T>(derived_model.begin(), derived_model.end()));
+  }
+  ASSERT_NO_THROW(derived.check_invariant());
+  for (const T& x : probes) {
+    ASSERT_EQ(Rec::mem(x, derived), derived_model.contains(x)) << testing::PrintToString(x);
+  }
+}
+
+TEST(Sets, CachedRootsAnswerAsTheirTrees) {
+  std::mt19937_64 rng(12);
+  auto edges = [&rng](Vertex lo, Vertex hi, int count) {
+    std::uniform_int_distribution<Vertex> pick(lo, hi);
+    std::vector<Edge> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(Edge{pick(rng), pick(rng)});
+    }
+    return out;
+  };
+  const auto join = [](std::vector<Edge> a, const std::vector<Edge>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  {
+    SCOPED_TRACE("edges with small coordinates: the bitmap");
+    check_cached_root<EdgeSet>(edges(0, 40, 600),
+                               join(edges(-2, 45, 3000), {{64, 0}, {0, 64}, {63, 63}, {64, 64}}));
+  }
+  {
+    SCOPED_TRACE("edges with a negative coordinate: the hash table");
+    check_cached_root<EdgeSet>(join(edges(0, 40, 600), {{-1, 3}, {5, -7}}),
+                               join(edges(-8, 45, 3000), {{-1, 3}, {5, -7}, {-7, 5}}));
+  }
+  {
+    SCOPED_TRACE("edges too far apart for a bitmap: the hash table");
+    const std::vector<Edge> far = {{0, Vertex{1} << 20}, {Vertex{1} << 33, 2}};
+    check_cached_root<EdgeSet>(join(edges(0, 40, 600), far),
+                               join(edges(0, 45, 3000), join(far, {{2, Vertex{1} << 33}})));
+  }
+  {
+    SCOPED_TRACE("vertices: a binary search");
+    check_cached_root<VertexSet>(iota_vertices(-30, 400, 3), iota_vertices(-40, 420));
+  }
 }
 
 TEST(Sets, RandomOperationsAgreeWithStdSetAtEveryVersion) {
