@@ -45,8 +45,9 @@ inline constexpr Q q_zero{0, 1};
           checked_mul(x.den, y.den, "qminus")};
 }
 
-// Lowest terms with den >= 1, whatever den it is given.
+// Lowest terms with den >= 1, whatever den it is given. The divisor is not
+// needed, and the cofactors always fit, so no operand makes it overflow.
 [[nodiscard]] inline Q qred(const Q& q) {
-  const Gcd r = Z::ggcd(q.num, q.den);
+  const Z::WideGcd r = Z::ggcd_wide(q.num, q.den);
   return {r.x, Z::to_pos(r.y)};
 }
