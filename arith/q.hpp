@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "arith/comparison.hpp"
 #include "arith/overflow.hpp"
@@ -46,13 +45,13 @@ inline constexpr Q q_zero{0, 1};
           checked_mul(x.den, y.den, "qminus")};
 }
 
-// Lowest terms with den >= 1, whatever den it is given.
+// Lowest terms with den >= 1, whatever den it is given. The divisor is not
+// needed, and the cofactors always fit, so no operand makes it overflow.
 [[nodiscard]] inline Q qred(const Q& q) {
   // Over a denominator of 1 the gcd is 1 and q is already in lowest terms.
-  // (The most negative numerator still takes the gcd, which reports it.)
-  if (q.den == 1 && q.num != std::numeric_limits<std::int64_t>::min()) {
+  if (q.den == 1) {
     return q;
   }
-  const Gcd r = Z::ggcd(q.num, q.den);
+  const Z::WideGcd r = Z::ggcd_wide(q.num, q.den);
   return {r.x, Z::to_pos(r.y)};
 }

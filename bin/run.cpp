@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "bin/printers.hpp"
 #include "bin/prnat.hpp"
@@ -48,6 +50,56 @@ int finish(std::FILE* out, std::FILE* err, Formatter& std_formatter, Formatter& 
     return 2;
   }
   return 0;
+}
+
+int fatal(std::FILE* err, Formatter& std_formatter, const char* what) {
+  (void)std_formatter.flush();
+  std::fprintf(err, "Fatal error: exception %s\n", what);
+  std::fflush(err);
+  return 2;
+}
+
+namespace {
+
+// std::set_terminate takes a plain function, so the handler finds where to
+// report here.
+FatalOnTerminate::Target terminate_target;
+
+[[noreturn]] void end_on_terminate() {
+  // A terminate while reporting one ends at once.
+  static bool reporting = false;
+  const FatalOnTerminate::Target target = terminate_target;
+  if (!reporting && target.err != nullptr) {
+    reporting = true;
+    // Nothing here needs memory: the current exception is only rethrown,
+    // main's standard output has its buffer from the start and standard
+    // error has none. The formatter's held pieces are whole, since its write
+    // changes nothing before its allocation has succeeded.
+    const char* what = "terminate called without an active exception";
+    if (std::current_exception() != nullptr) {
+      try {
+        throw;
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+        what = "unknown";
+      }
+    }
+    (void)fatal(target.err, *target.std_formatter, what);
+  }
+  std::_Exit(2);
+}
+
+}  // namespace
+
+FatalOnTerminate::FatalOnTerminate(std::FILE* err, Formatter& std_formatter)
+    : previous_handler_(std::set_terminate(end_on_terminate)), previous_target_(terminate_target) {
+  terminate_target = {err, &std_formatter};
+}
+
+FatalOnTerminate::~FatalOnTerminate() {
+  terminate_target = previous_target_;
+  std::set_terminate(previous_handler_);
 }
 
 }  // namespace program

@@ -39,24 +39,47 @@ void run(std::FILE* out, Formatter& std_formatter);
 [[nodiscard]] int finish(std::FILE* out, std::FILE* err, Formatter& std_formatter,
                          Formatter& err_formatter);
 
-// Runs body and ends the process's way: an escaped exception flushes what
-// is pending on standard output and gives "Fatal error: exception <what>"
-// on standard error and status 2.
+// The fatal ending: what is pending on standard output (the formatter's
+// held text, then the stream) is flushed and "Fatal error: exception <what>"
+// goes to err. Gives the exit status 2.
+[[nodiscard]] int fatal(std::FILE* err, Formatter& std_formatter, const char* what);
+
+// While it lives, std::terminate ends the process through `fatal` with
+// status 2 instead of aborting. The runtime calls terminate where no
+// exception can reach a handler: when memory is so short that not even the
+// exception object can be allocated, and when an exception escapes where
+// none may. The previous handler is back when it ends.
+class FatalOnTerminate {
+ public:
+  FatalOnTerminate(std::FILE* err, Formatter& std_formatter);
+  ~FatalOnTerminate();
+  FatalOnTerminate(const FatalOnTerminate&) = delete;
+  FatalOnTerminate& operator=(const FatalOnTerminate&) = delete;
+
+  // Where a terminate reports: nothing when no guard is alive.
+  struct Target {
+    std::FILE* err = nullptr;
+    Formatter* std_formatter = nullptr;
+  };
+
+ private:
+  std::terminate_handler previous_handler_;
+  Target previous_target_;
+};
+
+// Runs body and ends the process's way: an escaped exception, or a
+// terminate, flushes what is pending on standard output and gives "Fatal
+// error: exception <what>" on standard error and status 2.
 template <class Body>
 [[nodiscard]] int guarded(std::FILE* out, std::FILE* err, Formatter& std_formatter,
                           Formatter& err_formatter, Body&& body) {
-  const auto fatal = [&](const char* what) {
-    (void)std_formatter.flush();
-    std::fprintf(err, "Fatal error: exception %s\n", what);
-    std::fflush(err);
-    return 2;
-  };
+  const FatalOnTerminate on_terminate(err, std_formatter);
   try {
     std::forward<Body>(body)();
   } catch (const std::exception& e) {
-    return fatal(e.what());
+    return fatal(err, std_formatter, e.what());
   } catch (...) {
-    return fatal("unknown");
+    return fatal(err, std_formatter, "unknown");
   }
   return finish(out, err, std_formatter, err_formatter);
 }

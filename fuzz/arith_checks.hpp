@@ -1,9 +1,9 @@
 // The exact arithmetic against 128-bit reference arithmetic.
 //
 // Each reference follows the documented steps of its operation: every
-// product, sum and negation that the operation forms is computed in 128 bits,
-// and the operation must throw ArithOverflow, naming itself, exactly when one
-// of them leaves std::int64_t; otherwise the result must be exact.
+// product, sum, negation and divisor that the operation forms is computed in
+// 128 bits, and the operation must throw ArithOverflow, naming itself, exactly
+// when one of them leaves std::int64_t; otherwise the result must be exact.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,9 @@ namespace fuzz_checks {
 
 inline std::string str(const Gcd& r) {
   return "(" + str(r.g) + ", (" + str(r.x) + ", " + str(r.y) + "))";
+}
+inline std::string str(const Z::WideGcd& r) {
+  return "(" + str(i128{r.g}) + ", (" + str(r.x) + ", " + str(r.y) + "))";
 }
 inline std::string str(const Q& q) {
   return "{" + str(q.num) + "; " + str(q.den) + "}";
@@ -96,25 +99,31 @@ inline i64 ref_size_nat(i64 p) {
   return digits;
 }
 
-inline Expect<Gcd> ref_z_ggcd(i64 a, i64 b) {
-  if (a == kMin || b == kMin) {
-    return {std::nullopt, "Z.ggcd"};
-  }
+// The gcd of the magnitudes, INT64_MIN's 2^63 included, and the cofactors,
+// each with its operand's sign; (0, (0, 0)) for two zeros.
+inline Z::WideGcd ref_z_ggcd_wide(i64 a, i64 b) {
   const u128 g = gcd128(magnitude(a), magnitude(b));
   if (g == 0) {
-    return {Gcd{0, 0, 0}, "Z.ggcd"};
+    return {0, 0, 0};
   }
-  const i64 gi = static_cast<i64>(g);
-  return {Gcd{gi, a / gi, b / gi}, "Z.ggcd"};
+  const i128 gi = static_cast<i128>(g);
+  return {static_cast<u64>(g), static_cast<i64>(a / gi), static_cast<i64>(b / gi)};
 }
 
-// Lowest terms; a denominator at or below 0 ends as 1.
-inline Expect<Q> ref_qred(const Q& q) {
-  const Expect<Gcd> r = ref_z_ggcd(q.num, q.den);
-  if (!r.value) {
+// The same, where the divisor itself fits.
+inline Expect<Gcd> ref_z_ggcd(i64 a, i64 b) {
+  const Z::WideGcd r = ref_z_ggcd_wide(a, b);
+  if (r.g > static_cast<u64>(kMax)) {
     return {std::nullopt, "Z.ggcd"};
   }
-  return {Q{r.value->x, r.value->y > 0 ? r.value->y : 1}, "Z.ggcd"};
+  return {Gcd{static_cast<i64>(r.g), r.x, r.y}, "Z.ggcd"};
+}
+
+// Lowest terms; a denominator at or below 0 ends as 1. Never an overflow:
+// the divisor is not needed.
+inline Q ref_qred(const Q& q) {
+  const Z::WideGcd r = ref_z_ggcd_wide(q.num, q.den);
+  return Q{r.x, r.y > 0 ? r.y : 1};
 }
 
 inline Expect<Comparison> ref_qcompare(const Q& x, const Q& y) {
@@ -191,23 +200,28 @@ inline std::string check_pos(i64 a, i64 b, i64 budget) {
 }
 
 inline std::string check_z(i64 a, i64 b) {
-  return against([&] { return "Z::ggcd(" + str(a) + ", " + str(b) + ")"; }, ref_z_ggcd(a, b),
-                 [&] { return Z::ggcd(a, b); });
+  const std::string args = "(" + str(a) + ", " + str(b) + ")";
+  const Z::WideGcd wide = Z::ggcd_wide(a, b);
+  const Z::WideGcd want = ref_z_ggcd_wide(a, b);
+  if (!(wide == want)) {
+    return "Z::ggcd_wide" + args + " = " + str(wide) + ", want " + str(want);
+  }
+  return against([&] { return "Z::ggcd" + args; }, ref_z_ggcd(a, b), [&] { return Z::ggcd(a, b); });
 }
 
 inline std::string check_qred(const Q& q) {
-  std::string f =
-      against([&] { return "qred(" + str(q) + ")"; }, ref_qred(q), [&] { return qred(q); });
-  if (!f.empty() || q.num == kMin || q.den == kMin) {
-    return f;
+  const Q r = qred(q);
+  const Q want = ref_qred(q);
+  const auto call = [&] { return "qred(" + str(q) + ") = " + str(r); };
+  if (!(r == want)) {
+    return call() + ", want " + str(want);
   }
   // Independent of the reference: lowest terms, den >= 1, zero as {0; 1}, and
   // the same value whenever the input had a positive denominator.
-  const Q r = qred(q);
   const bool reduced =
       r.den >= 1 && gcd128(magnitude(r.num), magnitude(r.den)) == 1 && (r.num != 0 || r.den == 1);
   if (!reduced || (q.den >= 1 && i128{q.num} * r.den != i128{r.num} * q.den)) {
-    return "qred(" + str(q) + ") = " + str(r) + ": not the value in lowest terms";
+    return call() + ": not the value in lowest terms";
   }
   return "";
 }

@@ -28,6 +28,11 @@ void PrintTo(Comparison c, std::ostream* os) {
 void PrintTo(const Gcd& r, std::ostream* os) {
   *os << "(" << r.g << ", (" << r.x << ", " << r.y << "))";
 }
+namespace Z {
+void PrintTo(const WideGcd& r, std::ostream* os) {
+  *os << "(" << r.g << ", (" << r.x << ", " << r.y << "))";
+}
+}  // namespace Z
 void PrintTo(const Q& q, std::ostream* os) {
   *os << "{" << q.num << "; " << q.den << "}";
 }
@@ -240,15 +245,48 @@ TEST(ZTable, GgcdSignsAndZeros) {
       {0, kMax, Gcd{kMax, 0, 1}},
       {kMin + 1, 0, Gcd{kMax, -1, 0}},
       {kMax, -kMax, Gcd{kMax, 1, -1}},
-      {kMin, 0, std::nullopt},
-      {0, kMin, std::nullopt},
-      {kMin, 2, std::nullopt},
-      {2, kMin, std::nullopt},
-      {kMin, kMin, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(attempt("Z.ggcd", [&] { return Z::ggcd(c.a, c.b); }), c.want)
         << "Z.ggcd(" << c.a << ", " << c.b << ")";
+  }
+}
+
+// -2^63 fits although its magnitude does not. Its gcd with anything but 0 and itself is a power
+// of two that fits, and so is every cofactor; only a divisor of 2^63 makes Z.ggcd throw.
+TEST(ZTable, GgcdAtTheBottomOfTheRange) {
+  constexpr auto k2p63 = std::uint64_t{1} << 63;
+  struct Case {
+    i64 a, b;
+    Z::WideGcd want;
+  };
+  const std::vector<Case> cases = {
+      {kMin, 0, {k2p63, -1, 0}},
+      {0, kMin, {k2p63, 0, -1}},
+      {kMin, kMin, {k2p63, -1, -1}},
+      {kMin, 1, {1, kMin, 1}},
+      {-1, kMin, {1, -1, kMin}},
+      {kMin, 2, {2, -k2p62, 1}},
+      {2, kMin, {2, 1, -k2p62}},
+      {kMin, -2, {2, -k2p62, -1}},
+      {kMin, 3, {1, kMin, 3}},
+      {kMin, 6, {2, -k2p62, 3}},
+      {kMin, -3 * (k2p62 / 2), {k2p62 / 2, -4, -3}},
+      {kMin, k2p62, {std::uint64_t{k2p62}, -2, 1}},
+      {-k2p62, kMin, {std::uint64_t{k2p62}, -1, -2}},
+      {kMin, kMax, {1, kMin, kMax}},
+      {kMin, kMin + 1, {1, kMin, kMin + 1}},
+      {kMin + 2, kMin, {2, -(k2p62 - 1), -k2p62}},
+      {kMin + 1, kMin + 1, {std::uint64_t{kMax}, -1, -1}},
+      {kMin + 1, 0, {std::uint64_t{kMax}, -1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Z.ggcd(" << c.a << ", " << c.b << ")");
+    EXPECT_EQ(Z::ggcd_wide(c.a, c.b), c.want);
+    const std::optional<Gcd> narrow =
+        c.want.g == k2p63 ? std::nullopt
+                          : std::optional<Gcd>(Gcd{static_cast<i64>(c.want.g), c.want.x, c.want.y});
+    EXPECT_EQ(attempt("Z.ggcd", [&] { return Z::ggcd(c.a, c.b); }), narrow);
   }
 }
 
@@ -258,7 +296,7 @@ TEST(ZTable, GgcdSignsAndZeros) {
 TEST(QTable, Qred) {
   struct Case {
     Q q;
-    std::optional<Q> want;
+    Q want;
   };
   const std::vector<Case> cases = {
       {{0, 5}, Q{0, 1}},
@@ -272,20 +310,30 @@ TEST(QTable, Qred) {
       {{4, 4}, Q{1, 1}},
       {{0, 16}, Q{0, 1}},
       {{kMax, kMax}, Q{1, 1}},
+      {{-kMax, kMax}, Q{-1, 1}},
       {{-kMax, 1}, Q{-kMax, 1}},
       // Denominators outside the type still give den 1.
       {{6, -4}, Q{3, 1}},
       {{3, 0}, Q{1, 1}},
       {{0, 0}, Q{0, 1}},
       {{-6, -4}, Q{-3, 1}},
-      // The reduction takes the magnitude of INT64_MIN, even where the answer would fit.
-      {{kMin, 2}, std::nullopt},
-      {{3, kMin}, std::nullopt},
+      // INT64_MIN and its neighbours: every result fits, whatever the divisor.
+      {{kMin, 1}, Q{kMin, 1}},
+      {{kMin, 2}, Q{-k2p62, 1}},
+      {{kMin, 3}, Q{kMin, 3}},
+      {{kMin, 6}, Q{-k2p62, 3}},
+      {{kMin, k2p62}, Q{-2, 1}},
+      {{kMin, kMax}, Q{kMin, kMax}},
+      {{kMin + 1, 2}, Q{kMin + 1, 2}},
+      {{kMin + 2, 2}, Q{-(k2p62 - 1), 1}},
+      {{kMin + 1, kMax}, Q{-1, 1}},
+      {{3, kMin}, Q{3, 1}},
+      {{0, kMin}, Q{0, 1}},
+      {{kMin, kMin}, Q{-1, 1}},
+      {{kMin, -2}, Q{-k2p62, 1}},
   };
   for (const auto& c : cases) {
-    testing::Message m;
-    m << "qred " << testing::PrintToString(c.q);
-    EXPECT_EQ(attempt("Z.ggcd", [&] { return qred(c.q); }), c.want) << m;
+    EXPECT_EQ(qred(c.q), c.want) << "qred " << testing::PrintToString(c.q);
   }
 }
 
@@ -440,8 +488,14 @@ TEST(PosProperty, AnyBudgetGivesACommonDivisorWithExactCofactors) {
   }
 }
 
+// |v| without forming -INT64_MIN as a signed value.
+std::uint64_t magnitude(i64 v) {
+  return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 TEST(ZProperty, GgcdSignsCofactorsAndCoprimality) {
   Operands gen(103);
+  int at_min = 0;
   int thrown = 0;
   for (int i = 0; i < kIterations; ++i) {
     i64 a = 0;
@@ -461,43 +515,52 @@ TEST(ZProperty, GgcdSignsCofactorsAndCoprimality) {
         a = gen.sign() < 0 ? 0 : gen.any();
         b = a == 0 ? gen.any() : 0;
     }
+    if (gen.in(0, 9) == 0) {
+      (gen.sign() < 0 ? a : b) = kMin;
+    }
     SCOPED_TRACE(testing::Message() << "Z.ggcd(" << a << ", " << b << ")");
+    at_min += a == kMin || b == kMin ? 1 : 0;
+    const std::uint64_t g = std::gcd(magnitude(a), magnitude(b));
+    const Z::WideGcd w = Z::ggcd_wide(a, b);
+    ASSERT_EQ(w.g, g);
     const auto r = attempt("Z.ggcd", [&] { return Z::ggcd(a, b); });
-    if (a == kMin || b == kMin) {
+    if (g > static_cast<std::uint64_t>(kMax)) {
       ASSERT_FALSE(r.has_value());
       ++thrown;
+    } else {
+      ASSERT_EQ(r, (Gcd{static_cast<i64>(g), w.x, w.y}));
+    }
+    if (g == 0) {
+      ASSERT_EQ(w, (Z::WideGcd{0, 0, 0}));
       continue;
     }
-    ASSERT_TRUE(r.has_value());
-    ASSERT_EQ(r->g, std::gcd(a, b));
-    if (r->g == 0) {
-      ASSERT_EQ(*r, (Gcd{0, 0, 0}));
-      continue;
-    }
-    ASSERT_EQ(i128{r->g} * r->x, a);
-    ASSERT_EQ(i128{r->g} * r->y, b);
-    ASSERT_EQ(Z::sgn(r->x), Z::sgn(a));
-    ASSERT_EQ(Z::sgn(r->y), Z::sgn(b));
-    ASSERT_EQ(std::gcd(r->x, r->y), 1);
+    ASSERT_EQ(static_cast<i128>(g) * w.x, a);
+    ASSERT_EQ(static_cast<i128>(g) * w.y, b);
+    ASSERT_EQ(Z::sgn(w.x), Z::sgn(a));
+    ASSERT_EQ(Z::sgn(w.y), Z::sgn(b));
+    ASSERT_EQ(std::gcd(magnitude(w.x), magnitude(w.y)), 1U);
   }
+  EXPECT_GT(at_min, kIterations / 20);
   EXPECT_GT(thrown, 0);
 }
 
 TEST(QProperty, QredGivesLowestTermsOfTheSameValue) {
   Operands gen(104);
+  int at_min = 0;
   for (int i = 0; i < kIterations; ++i) {
-    const Q q = gen.rational();
-    SCOPED_TRACE(testing::Message() << "qred " << testing::PrintToString(q));
-    const auto r = attempt("Z.ggcd", [&] { return qred(q); });
-    if (q.num == kMin) {
-      ASSERT_FALSE(r.has_value());
-      continue;
+    Q q = gen.rational();
+    if (gen.in(0, 9) == 0) {
+      q.num = kMin;
     }
-    ASSERT_TRUE(r.has_value());
-    ASSERT_GE(r->den, 1);
-    ASSERT_EQ(std::gcd(r->num, r->den), 1);  // also forces every zero to {0; 1}
-    ASSERT_EQ(i128{r->num} * q.den, i128{q.num} * r->den);
+    at_min += q.num == kMin ? 1 : 0;
+    SCOPED_TRACE(testing::Message() << "qred " << testing::PrintToString(q));
+    const Q r = qred(q);
+    ASSERT_GE(r.den, 1);
+    // Lowest terms also forces every zero to {0; 1}.
+    ASSERT_EQ(std::gcd(magnitude(r.num), magnitude(r.den)), 1U);
+    ASSERT_EQ(i128{r.num} * q.den, i128{q.num} * r.den);
   }
+  EXPECT_GT(at_min, kIterations / 20);
 }
 
 TEST(QProperty, CompareAndLtMatchWideCrossProductsOrThrow) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -713,6 +714,25 @@ TEST(Overflow, CoprimeHugeDenominatorsThrow) {
   EXPECT_NO_THROW((void)PRNat::initial_push(g));
   EXPECT_THROW((void)PRNat::gpr(g), ArithOverflow);
   EXPECT_THROW((void)PRNat::gpr_trace(g), ArithOverflow);
+}
+
+// Saturating two source edges of 2^62 leaves the source an excess of exactly -2^63, which fits
+// although its magnitude does not; reducing it must not stop the run. Nearly all of it comes
+// back over those edges, since 3 passes only 2 on to the sink.
+TEST(Overflow, SourceExcessAtTheBottomOfTheRangeCompletes) {
+  const Q big{std::int64_t{1} << 62, 1};
+  const gen::NetworkData s = network_data(
+      5, {{0, 1, big}, {0, 2, big}, {1, 3, {1, 1}}, {2, 3, {1, 1}}, {3, 4, {2, 1}}}, 0, 4);
+  const gen::TableNetwork g = s.network();
+  EXPECT_EQ(ExcessMap::find(q_zero, PRNat::initial_push(g).excesses, 0),
+            (Q{std::numeric_limits<std::int64_t>::min(), 1}));
+  const std::optional<PRNat::Result> r = PRNat::gpr(g);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(ExcessMap::find(q_zero, r->excesses, 4), (Q{2, 1}));
+  EXPECT_EQ(cert::check(cert::instance(s), cert::outcome(*r)), std::vector<std::string>{});
+  const auto [traced, trace] = PRNat::gpr_trace(g);
+  ASSERT_TRUE(traced.has_value());
+  EXPECT_EQ(walk(traced->excesses), walk(r->excesses));
 }
 
 // The residual rule's known limit, kept on purpose: when (u, v) and (v, u) are both edges, the

@@ -1,10 +1,14 @@
 // The program's pieces: the example network, the printers, the standard
 // formatter's hold rule against text written directly, and the run's exits.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -306,6 +310,99 @@ TEST(Run, GuardedEndsTheProcessWay) {
     EXPECT_EQ(out.text(), k.out) << k.name;
     EXPECT_EQ(err.text(), k.err) << k.name;
   }
+}
+
+// How a child process ended: its exit status (128 + the signal when one
+// ended it, as a shell reports it) and what it wrote to its two streams.
+struct Ending {
+  int status;
+  std::string out, err;
+};
+
+std::string contents(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) {
+    text += static_cast<char>(ch);
+  }
+  std::fclose(f);
+  return text;
+}
+
+// Runs body(out, err) in a child process over two files and ends the child
+// with the status that body gives.
+Ending in_child(const std::function<int(std::FILE*, std::FILE*)>& body) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::_Exit(body(out, err));
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return {status, contents(out), contents(err)};
+}
+
+// Where no exception can reach guarded's handlers, std::terminate ends the run: a terminate
+// without an active exception is what the runtime does when it cannot allocate the exception
+// object, the first throw under exhausted memory. The process still ends the fatal way.
+TEST(Run, TerminateInGuardedEndsTheFatalWay) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    std::string err;
+  };
+  const auto escape = [](const std::function<void()>& thrower) {
+    [&thrower]() noexcept { thrower(); }();
+  };
+  const std::vector<Case> cases = {
+      {"no active exception", [] { std::terminate(); },
+       "Fatal error: exception terminate called without an active exception\n"},
+      {"an exception escapes where none may",
+       [&] { escape([] { throw std::runtime_error("out of cheese"); }); },
+       "Fatal error: exception out of cheese\n"},
+      {"something that is no exception escapes", [&] { escape([] { throw 42; }); },
+       "Fatal error: exception unknown\n"},
+      {"after an inner guarded run has ended, the outer one reports",
+       [] {
+         MemoryStream inner_out;
+         MemoryStream inner_err;
+         Formatter f(inner_out.file());
+         Formatter ef(inner_err.file());
+         (void)program::guarded(inner_out.file(), inner_err.file(), f, ef, [] {});
+         std::terminate();
+       },
+       "Fatal error: exception terminate called without an active exception\n"},
+  };
+  for (const Case& k : cases) {
+    const Ending e = in_child([&k](std::FILE* out, std::FILE* err) {
+      Formatter f(out);
+      Formatter ef(err);
+      return program::guarded(out, err, f, ef, [&] {
+        f.write("pending");
+        k.body();
+      });
+    });
+    EXPECT_EQ(e.status, 2) << k.name;
+    EXPECT_EQ(e.out, "pending") << k.name;
+    EXPECT_EQ(e.err, k.err) << k.name;
+  }
+}
+
+// Outside guarded the terminate handler is the one that was there before.
+TEST(Run, GuardedRestoresTheTerminateHandler) {
+  const std::terminate_handler before = std::get_terminate();
+  std::terminate_handler during = nullptr;
+  MemoryStream out;
+  MemoryStream err;
+  Formatter f(out.file());
+  Formatter ef(err.file());
+  EXPECT_EQ(program::guarded(out.file(), err.file(), f, ef, [&] { during = std::get_terminate(); }),
+            0);
+  EXPECT_NE(during, before);
+  EXPECT_EQ(std::get_terminate(), before);
 }
 
 }  // namespace
