@@ -241,10 +241,8 @@ class PairIndex {
   [[nodiscard]] bool in_grid(const Edge& k) const {
     return (static_cast<std::uint64_t>(k.from) | static_cast<std::uint64_t>(k.to)) < side_;
   }
-  // To-major: a relabel of u asks (w, u) for every w, which then reads
-  // one row of the grid.
   [[nodiscard]] std::size_t cell(const Edge& k) const {
-    return (static_cast<std::size_t>(k.to) << shift_) | static_cast<std::size_t>(k.from);
+    return (static_cast<std::size_t>(k.from) << shift_) | static_cast<std::size_t>(k.to);
   }
   [[nodiscard]] bool bit(const Edge& k) const {
     const std::size_t c = cell(k);
