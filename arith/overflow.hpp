@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace pushrelabel {
+
 struct ArithOverflow : std::overflow_error {
   explicit ArithOverflow(const char* operation);
   // The name of the operation whose result left the integer range.
@@ -48,3 +50,5 @@ struct ArithOverflow : std::overflow_error {
 [[nodiscard]] inline std::int64_t checked_neg(std::int64_t a, const char* operation) {
   return checked_sub(0, a, operation);
 }
+
+}  // namespace pushrelabel

@@ -14,6 +14,8 @@
 #include "arith/comparison.hpp"
 #include "arith/overflow.hpp"
 
+namespace pushrelabel {
+
 // Result (g, (x, y)) of a gcd: g a common divisor, x and y the cofactors of
 // the first and the second operand.
 struct Gcd {
@@ -116,3 +118,5 @@ constexpr Gcd ggcdn(std::int64_t n, std::int64_t a, std::int64_t b) {
 }
 
 }  // namespace Pos
+
+}  // namespace pushrelabel

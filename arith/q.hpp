@@ -14,6 +14,8 @@
 #include "arith/overflow.hpp"
 #include "arith/z.hpp"
 
+namespace pushrelabel {
+
 struct Q {
   std::int64_t num;  // carries the sign
   std::int64_t den;  // >= 1
@@ -55,3 +57,5 @@ inline constexpr Q q_zero{0, 1};
   const Z::WideGcd r = Z::ggcd_wide(q.num, q.den);
   return {r.x, Z::to_pos(r.y)};
 }
+
+}  // namespace pushrelabel

@@ -18,6 +18,8 @@
 #include "arith/overflow.hpp"
 #include "arith/pos.hpp"
 
+namespace pushrelabel {
+
 namespace Z {
 
 [[nodiscard]] constexpr Comparison compare(std::int64_t x, std::int64_t y) {
@@ -96,3 +98,5 @@ namespace detail {
 [[nodiscard]] constexpr bool z_lt_dec(std::int64_t x, std::int64_t y) {
   return Z::compare(x, y) == Comparison::Lt;
 }
+
+}  // namespace pushrelabel

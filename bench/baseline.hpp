@@ -33,7 +33,7 @@
 #include "engine/rational_order.hpp"
 #include "tests/support/networks.hpp"
 
-namespace baseline {
+namespace pushrelabel::baseline {
 
 // A network as flat data: vertices 0..n-1, distinct edges, one capacity per edge.
 using Net = gen::NetworkData;
@@ -274,4 +274,4 @@ class Run {
   std::vector<std::uint64_t> active_;
 };
 
-}  // namespace baseline
+}  // namespace pushrelabel::baseline

@@ -6,7 +6,7 @@
 // the replaced global operator new below. Each network's setup checks that both take the same
 // number of steps to a present result, so the per-step figures compare like with like.
 //
-// The memory cases run once, in a child process, so that nothing the other cases left behind
+// The memory cases run once, in a fresh process, so that nothing the other cases left behind
 // (freed heap, pooled tree nodes) hides what the run needs: peak_rss_mb is how far the resident
 // size rose above where it stood before the run, peak_heap_mb how far the live heap bytes did.
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bench/baseline.hpp"
@@ -138,6 +139,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
   release(p);
 }
 
+namespace pushrelabel {
 namespace {
 
 enum class Family { Random, Layered, Grid };
@@ -255,10 +257,35 @@ struct Memory {
   double peak_heap_mb;
 };
 
-// Runs `run` once in a child process, after `setup`, and measures how far the resident size and
-// the live heap rose above where they stood once setup was done.
-template <class Setup, class Run>
-std::optional<Memory> measure_memory(Setup&& setup, Run&& run) {
+// One run of gpr or gpr_trace on random/400, measured from where the process stood once the
+// network was built.
+Memory measure_run(bool traced) {
+  const gen::TableNetwork g = make_network(Family::Random, 400).network();
+  // Writing 5 resets the peak resident size to the present one.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double rss_before = status_kb("VmRSS");
+  const std::size_t heap_before = live_heap;
+  peak_heap = live_heap;
+  {
+    const bool present = traced ? PRNat::gpr_trace(g).first.has_value() : PRNat::gpr(g).has_value();
+    benchmark::DoNotOptimize(present);
+  }
+  return {(status_kb("VmHWM") - rss_before) / 1024.0,
+          static_cast<double>(peak_heap - heap_before) / (1024.0 * 1024.0)};
+}
+
+// The child's side: `bench --memory-child <plain|traced> <fd>` measures one run and writes the
+// figures to the descriptor.
+constexpr std::string_view memory_child_flag = "--memory-child";
+
+int memory_child(std::string_view kind, int fd) {
+  const Memory m = measure_run(kind == "traced");
+  return write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m) ? 0 : 1;
+}
+
+// Runs the measurement in a fresh process (this program again, by exec), so that nothing the
+// other cases left behind (freed heap, pooled tree nodes) hides what the run needs.
+std::optional<Memory> measure_in_fresh_process(bool traced) {
   int fds[2];
   if (pipe(fds) != 0) {
     return std::nullopt;
@@ -269,20 +296,10 @@ std::optional<Memory> measure_memory(Setup&& setup, Run&& run) {
   }
   if (child == 0) {
     close(fds[0]);
-    auto input = setup();
-    // Writing 5 resets the peak resident size to the present one.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double rss_before = status_kb("VmRSS");
-    const std::size_t heap_before = live_heap;
-    peak_heap = live_heap;
-    {
-      auto result = run(input);
-      benchmark::DoNotOptimize(result);
-    }
-    const Memory m{(status_kb("VmHWM") - rss_before) / 1024.0,
-                   static_cast<double>(peak_heap - heap_before) / (1024.0 * 1024.0)};
-    const bool written = write(fds[1], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
-    _exit(written ? 0 : 1);
+    const std::string fd = std::to_string(fds[1]);
+    execl("/proc/self/exe", "bench", memory_child_flag.data(), traced ? "traced" : "plain",
+          fd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(fds[1]);
   Memory m{};
@@ -296,14 +313,9 @@ std::optional<Memory> measure_memory(Setup&& setup, Run&& run) {
   return m;
 }
 
-// One run of gpr or gpr_trace on a fresh copy of the network.
-void BM_memory(benchmark::State& state, Family family, std::int64_t n, bool traced) {
+void BM_memory(benchmark::State& state, bool traced) {
   for (auto _ : state) {
-    const std::optional<Memory> m = measure_memory(
-        [&] { return make_network(family, n).network(); },
-        [traced](const gen::TableNetwork& g) {
-          return traced ? PRNat::gpr_trace(g).first.has_value() : PRNat::gpr(g).has_value();
-        });
+    const std::optional<Memory> m = measure_in_fresh_process(traced);
     if (!m) {
       state.SkipWithError("the measuring child process failed");
       return;
@@ -314,9 +326,14 @@ void BM_memory(benchmark::State& state, Family family, std::int64_t n, bool trac
 }
 
 }  // namespace
+}  // namespace pushrelabel
 
 // Engine and baseline side by side for each network.
 int main(int argc, char** argv) {
+  using namespace pushrelabel;
+  if (argc == 4 && argv[1] == memory_child_flag) {
+    return memory_child(argv[2], std::atoi(argv[3]));
+  }
   benchmark::RegisterBenchmark("gpr/example", BM_gpr_example);
   benchmark::RegisterBenchmark("baseline/example", BM_baseline_example);
   const std::pair<Family, const char*> families[] = {
@@ -332,7 +349,7 @@ int main(int argc, char** argv) {
   }
   for (const bool traced : {false, true}) {
     benchmark::RegisterBenchmark(traced ? "memory/gpr_trace/random/400" : "memory/gpr/random/400",
-                                 BM_memory, Family::Random, 400, traced)
+                                 BM_memory, traced)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace pushrelabel {
+
 namespace {
 
 struct SampleSets {
@@ -28,3 +30,5 @@ ExampleNetwork build_sample_networks() {
   (void)sample({{0, 1}, {0, 2}, {1, 2}}, {0, 1, 2});
   return ExampleNetwork{std::move(fN2.nodes), std::move(fN2.edges), c, 0, 5};
 }
+
+}  // namespace pushrelabel

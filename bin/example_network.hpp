@@ -10,6 +10,8 @@
 #include "collections/types.hpp"
 #include "engine/network.hpp"
 
+namespace pushrelabel {
+
 // c(from, to): the capacities of fN2's edges, {0; 1} for every other pair.
 // A function object, so the engine's calls to it inline.
 struct CapacityC {
@@ -39,3 +41,5 @@ using ExampleNetwork = Network<VertexSetOrd, EdgeSetOrd, CapacityC>;
 // Builds the edge set and then the vertex set of each sample network fN1 to
 // fN5 in that order; only fN2's are kept, and fN2 is returned.
 [[nodiscard]] ExampleNetwork build_sample_networks();
+
+}  // namespace pushrelabel

@@ -1,5 +1,7 @@
 #include "bin/formatter.hpp"
 
+namespace pushrelabel {
+
 void Formatter::write(std::string_view piece) {
   if (!box_pending_) {
     hand_on(piece);
@@ -35,3 +37,5 @@ bool Formatter::flush() {
   space_left_ = margin;
   return std::fflush(out_) == 0 && std::ferror(out_) == 0;
 }
+
+}  // namespace pushrelabel

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pushrelabel {
+
 class Formatter {
  public:
   static constexpr std::int64_t margin = 78;
@@ -50,3 +52,5 @@ class Formatter {
   // shrinking across line breaks.
   std::int64_t space_left_ = margin;
 };
+
+}  // namespace pushrelabel

@@ -10,8 +10,8 @@ int main() {
   // before the end of the process.
   static char buffer[BUFSIZ];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  Formatter std_formatter(stdout);
-  Formatter err_formatter(stderr);
-  return program::guarded(stdout, stderr, std_formatter, err_formatter,
-                          [&] { program::run(stdout, std_formatter); });
+  pushrelabel::Formatter std_formatter(stdout);
+  pushrelabel::Formatter err_formatter(stderr);
+  return pushrelabel::program::guarded(stdout, stderr, std_formatter, err_formatter,
+                                       [&] { pushrelabel::program::run(stdout, std_formatter); });
 }

@@ -16,6 +16,8 @@
 #include "collections/total_map.hpp"
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 // "%d": a machine integer in decimal, "-" in front when negative.
 inline void pp_int(Formatter& f, std::int64_t n) {
   f.write(std::to_string(n));
@@ -97,3 +99,5 @@ inline void pp_formatter(Formatter& f, const std::optional<PRNat::Result>& r) {
   }
   f.write("\n");
 }
+
+}  // namespace pushrelabel

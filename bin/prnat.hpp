@@ -6,4 +6,8 @@
 #include "collections/total_map.hpp"
 #include "engine/pr.hpp"
 
+namespace pushrelabel {
+
 using PRNat = PR<Nat, Tuple, EdgeMap, VertexMap, ExcessMap, EdgeSet, VertexSet>;
+
+}  // namespace pushrelabel

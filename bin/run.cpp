@@ -10,7 +10,7 @@
 #include "bin/printers.hpp"
 #include "bin/prnat.hpp"
 
-namespace program {
+namespace pushrelabel::program {
 
 double cpu_time() {
   rusage usage{};
@@ -102,4 +102,4 @@ FatalOnTerminate::~FatalOnTerminate() {
   std::set_terminate(previous_handler_);
 }
 
-}  // namespace program
+}  // namespace pushrelabel::program

@@ -9,7 +9,7 @@
 #include "bin/example_network.hpp"
 #include "bin/formatter.hpp"
 
-namespace program {
+namespace pushrelabel::program {
 
 // Processor time of this process (user + system), in seconds.
 [[nodiscard]] double cpu_time();
@@ -84,4 +84,4 @@ template <class Body>
   return finish(out, err, std_formatter, err_formatter);
 }
 
-}  // namespace program
+}  // namespace pushrelabel::program

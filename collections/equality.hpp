@@ -4,6 +4,8 @@
 
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 enum class EqDecision { Equal, Different };
 
 struct Nat {
@@ -27,3 +29,5 @@ struct Tuple {
     return Nat::equal(a.to, b.to);
   }
 };
+
+}  // namespace pushrelabel

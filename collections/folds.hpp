@@ -5,6 +5,8 @@
 #include <ranges>
 #include <utility>
 
+namespace pushrelabel {
+
 // f(... f(f(init, x1), x2) ..., xn); f takes (accumulator, element).
 template <class F, std::ranges::input_range List, class Acc>
 [[nodiscard]] constexpr Acc fold_left(F&& f, const List& list, Acc init) {
@@ -25,3 +27,5 @@ template <class F, std::ranges::bidirectional_range List, class Acc>
   }
   return init;
 }
+
+}  // namespace pushrelabel

@@ -11,6 +11,8 @@
 
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 namespace murmur {
 
 [[nodiscard]] constexpr std::uint32_t mix(std::uint32_t h, std::uint32_t d) {
@@ -64,3 +66,5 @@ struct EdgeH {
     return murmur::finish(h) & murmur::hash_mask;
   }
 };
+
+}  // namespace pushrelabel

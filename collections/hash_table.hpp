@@ -27,6 +27,8 @@
 #include "collections/rc.hpp"
 #include "collections/side_index.hpp"
 
+namespace pushrelabel {
+
 template <class KeyH, class Value>
 class HashTable : public RcCounted {
  public:
@@ -184,3 +186,5 @@ class HashTable : public RcCounted {
   // Finds entries by key without the chains; see side_index.hpp.
   typename side_index::For<Key, Entry>::type side_;
 };
+
+}  // namespace pushrelabel

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <new>
 
-namespace node_pool {
+namespace pushrelabel::node_pool {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool enabled = false;
@@ -102,4 +102,4 @@ struct Pooled {
   }
 };
 
-}  // namespace node_pool
+}  // namespace pushrelabel::node_pool

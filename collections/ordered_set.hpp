@@ -39,6 +39,8 @@
 #include "collections/node_pool.hpp"
 #include "collections/rc.hpp"
 
+namespace pushrelabel {
+
 template <class Cmp, class T>
 concept HashingOrder = requires(const T& x) {
   { Cmp::hash(x) } -> std::convertible_to<std::size_t>;
@@ -548,3 +550,5 @@ class OrderedSet {
   // The tree; empty for the empty set.
   Link root_;
 };
+
+}  // namespace pushrelabel

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace pushrelabel {
+
 class RcCounted {
  public:
   RcCounted() = default;
@@ -76,3 +78,5 @@ template <class T, class... Args>
 [[nodiscard]] Rc<T> make_rc(Args&&... args) {
   return Rc<T>(new T(std::forward<Args>(args)...));
 }
+
+}  // namespace pushrelabel

@@ -16,6 +16,8 @@
 #include "collections/ordered_set.hpp"
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 using VertexSetOrd = OrderedSet<Vertex, VertexT>;
 using EdgeSetOrd = OrderedSet<Edge, EdgeT>;
 
@@ -63,3 +65,5 @@ struct EdgeSet : OrderedSetRecord<EdgeSetOrd> {
     return s.search_first(std::forward<P>(p));
   }
 };
+
+}  // namespace pushrelabel

@@ -30,6 +30,8 @@
 
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 namespace side_index {
 
 [[noreturn]] inline void fail(const char* what) {
@@ -305,3 +307,5 @@ struct For<Edge, Entry> {
 };
 
 }  // namespace side_index
+
+}  // namespace pushrelabel

@@ -17,6 +17,8 @@
 #include "collections/rc.hpp"
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 template <class KeyH, class Value>
 struct TotalMap {
   using key_type = typename KeyH::key_type;
@@ -62,3 +64,5 @@ using EdgeMap = TotalMap<EdgeH, Q>;
 using VertexMap = TotalMap<NatH, Vertex>;
 // Excess per vertex.
 using ExcessMap = TotalMap<NatH, Q>;
+
+}  // namespace pushrelabel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace pushrelabel {
+
 // A vertex is a natural number held in a machine integer.
 using Vertex = std::int64_t;
 
@@ -43,3 +45,5 @@ struct VertexT {
     return a < b ? -1 : (a > b ? 1 : 0);
   }
 };
+
+}  // namespace pushrelabel

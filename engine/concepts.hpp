@@ -16,6 +16,8 @@
 #include "collections/equality.hpp"
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 template <class R, class T>
 concept EqualityRecordOf = requires(const T& a, const T& b) {
   { R::eqb(a, b) } -> std::same_as<bool>;
@@ -56,3 +58,5 @@ concept CapacityFunction = std::copy_constructible<C> &&
     requires(const C& cap, Vertex u, Vertex v) {
   { cap(u, v) } -> std::convertible_to<Q>;
 };
+
+}  // namespace pushrelabel

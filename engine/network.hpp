@@ -6,6 +6,8 @@
 
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 template <class VSet, class ESet, class Cap>
 struct Network {
   VSet nodes;
@@ -14,3 +16,5 @@ struct Network {
   Vertex source;
   Vertex sink;
 };
+
+}  // namespace pushrelabel

@@ -36,6 +36,8 @@
 #include "engine/network.hpp"
 #include "engine/rational_order.hpp"
 
+namespace pushrelabel {
+
 template <EqualityRecordOf<Vertex> NatR, EqualityRecordOf<Edge> TupleR,
           MapRecordOf<Edge, Q> EdgeMapR, MapRecordOf<Vertex, Vertex> VertexMapR,
           MapRecordOf<Vertex, Q> ExcessMapR, SetRecordOf<Edge> EdgeSetR,
@@ -107,13 +109,17 @@ struct PR {
   }
 
   // 3-7: the rational orders and the list sum.
-  [[nodiscard]] static bool QLe(const Q& x, const Q& y) { return ::QLe(x, y); }
-  [[nodiscard]] static bool QLt(const Q& x, const Q& y) { return ::QLt(x, y); }
-  [[nodiscard]] static bool QInfLt(const QInf& a, const QInf& b) { return ::QInfLt(a, b); }
-  [[nodiscard]] static QLtWitness QLt_spec(const Q& x, const Q& y) { return ::QLt_spec(x, y); }
+  [[nodiscard]] static bool QLe(const Q& x, const Q& y) { return pushrelabel::QLe(x, y); }
+  [[nodiscard]] static bool QLt(const Q& x, const Q& y) { return pushrelabel::QLt(x, y); }
+  [[nodiscard]] static bool QInfLt(const QInf& a, const QInf& b) {
+    return pushrelabel::QInfLt(a, b);
+  }
+  [[nodiscard]] static QLtWitness QLt_spec(const Q& x, const Q& y) {
+    return pushrelabel::QLt_spec(x, y);
+  }
   template <class List>
   [[nodiscard]] static Q QSumList(const List& list) {
-    return ::QSumList(list);
+    return pushrelabel::QSumList(list);
   }
 
   // 8: the net flow into u over every vertex of the network, reduced.
@@ -447,3 +453,5 @@ struct PR {
                                                                   : std::move(rest);
   }
 };
+
+}  // namespace pushrelabel

@@ -11,6 +11,8 @@
 #include "arith/q.hpp"
 #include "collections/folds.hpp"
 
+namespace pushrelabel {
+
 // A rational extended by a top element above every finite value.
 struct Fin {
   Q value;
@@ -53,3 +55,5 @@ template <class List>
 [[nodiscard]] inline Q qmin(const Q& a, const Q& b) {
   return qcompare(a, b) == Comparison::Gt ? b : a;
 }
+
+}  // namespace pushrelabel

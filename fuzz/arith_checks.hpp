@@ -19,7 +19,7 @@
 #include "arith/z.hpp"
 #include "fuzz/byte_reader.hpp"
 
-namespace fuzz_checks {
+namespace pushrelabel::fuzz_checks {
 
 inline std::string str(const Gcd& r) {
   return "(" + str(r.g) + ", (" + str(r.x) + ", " + str(r.y) + "))";
@@ -284,4 +284,4 @@ inline std::string check_arith(std::span<const std::uint8_t> data) {
   return "";
 }
 
-}  // namespace fuzz_checks
+}  // namespace pushrelabel::fuzz_checks

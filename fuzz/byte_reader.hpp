@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace fuzz_checks {
+namespace pushrelabel::fuzz_checks {
 
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
@@ -138,4 +138,4 @@ class ByteReader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace fuzz_checks
+}  // namespace pushrelabel::fuzz_checks

@@ -5,3 +5,5 @@
 
 #include "fuzz/arith_checks.hpp"
 #include "fuzz/engine_checks.hpp"
+
+namespace pushrelabel {}  // namespace pushrelabel

@@ -31,7 +31,7 @@
 #include "tests/support/networks.hpp"
 #include "tests/support/walk.hpp"
 
-namespace fuzz_checks {
+namespace pushrelabel::fuzz_checks {
 
 inline constexpr i64 kMaxVertices = 12;
 inline constexpr std::size_t kMaxEdges = 64;
@@ -689,4 +689,4 @@ inline std::string check_engine(std::span<const std::uint8_t> data) {
   return f.empty() ? shared_certificate(c, shape, got) : f;
 }
 
-}  // namespace fuzz_checks
+}  // namespace pushrelabel::fuzz_checks

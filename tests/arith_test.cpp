@@ -21,6 +21,8 @@
 #include "arith/q.hpp"
 #include "arith/z.hpp"
 
+namespace pushrelabel {
+
 // Readable failure output for the arithmetic's own types.
 void PrintTo(Comparison c, std::ostream* os) {
   *os << (c == Comparison::Eq ? "Eq" : c == Comparison::Lt ? "Lt" : "Gt");
@@ -619,3 +621,5 @@ TEST(QProperty, PlusAndMinusMatchWideArithmeticOrThrow) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

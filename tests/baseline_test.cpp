@@ -25,6 +25,8 @@
 #include "collections/types.hpp"
 #include "tests/support/networks.hpp"
 
+namespace pushrelabel {
+
 void PrintTo(const Q& q, std::ostream* os) {
   *os << "{" << q.num << "; " << q.den << "}";
 }
@@ -370,3 +372,5 @@ INSTANTIATE_TEST_SUITE_P(Generated, MaximumFlow,
                          case_name);
 
 }  // namespace
+
+}  // namespace pushrelabel

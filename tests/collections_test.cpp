@@ -29,6 +29,8 @@
 #include "collections/total_map.hpp"
 #include "collections/types.hpp"
 
+namespace pushrelabel {
+
 // Readable failure output for the collections' element types.
 void PrintTo(const Edge& e, std::ostream* os) {
   *os << "(" << e.from << ", " << e.to << ")";
@@ -348,7 +350,9 @@ TEST(MapWalk, RandomWritesOfEveryKeyShape) {
       [](std::mt19937_64& r) {
         return Q{static_cast<std::int64_t>(r() % 41) - 20, static_cast<std::int64_t>(r() % 6) + 1};
       },
-      [](const Q& v) { return qplus(v, Q{1, 2}); });
+      [](const Q& v) {
+        return qplus(v, Q{1, 2});
+      });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -928,3 +932,5 @@ TEST(Folds, TenMillionElementsInConstantStack) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

@@ -21,6 +21,8 @@
 #include "engine/concepts.hpp"
 #include "engine/pr.hpp"
 
+namespace pushrelabel {
+
 namespace {
 
 namespace arch {
@@ -194,3 +196,5 @@ TEST(EngineArchetypes, EveryOperationInstantiates) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

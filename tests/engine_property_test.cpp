@@ -23,6 +23,8 @@
 #include "tests/support/flow_certificate.hpp"
 #include "tests/support/networks.hpp"
 
+namespace pushrelabel {
+
 namespace {
 
 using i64 = std::int64_t;
@@ -180,3 +182,5 @@ INSTANTIATE_TEST_SUITE_P(Families, GeneratedNetworks, testing::ValuesIn(families
                          [](const testing::TestParamInfo<Family>& p) { return p.param.name; });
 
 }  // namespace
+
+}  // namespace pushrelabel

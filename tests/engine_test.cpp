@@ -29,6 +29,8 @@
 #include "tests/support/networks.hpp"
 #include "tests/support/walk.hpp"
 
+namespace pushrelabel {
+
 void PrintTo(const Q& q, std::ostream* os) {
   *os << "{" << q.num << "; " << q.den << "}";
 }
@@ -776,3 +778,5 @@ TEST(AntiparallelLimit, MissedPathGivesFlowBelowMaximum) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

@@ -13,6 +13,8 @@
 
 #include "fuzz/checks.hpp"
 
+namespace pushrelabel {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,3 +72,5 @@ TEST(FuzzRegression, EngineCorpus) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

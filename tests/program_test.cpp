@@ -19,6 +19,8 @@
 #include "bin/prnat.hpp"
 #include "bin/run.hpp"
 
+namespace pushrelabel {
+
 namespace {
 
 // A FILE* over memory; text() reads what has reached it so far.
@@ -406,3 +408,5 @@ TEST(Run, GuardedRestoresTheTerminateHandler) {
 }
 
 }  // namespace
+
+}  // namespace pushrelabel

@@ -7,7 +7,7 @@
 #include "tests/support/flow_certificate.hpp"
 #include "tests/support/networks.hpp"
 
-namespace cert {
+namespace pushrelabel::cert {
 
 inline Instance instance(const gen::NetworkData& s) {
   Instance g{s.n, {}, {}, s.source, s.sink};
@@ -31,4 +31,4 @@ inline Outcome outcome(const PRNat::Result& r) {
   return o;
 }
 
-}  // namespace cert
+}  // namespace pushrelabel::cert

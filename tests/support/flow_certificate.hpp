@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace cert {
+namespace pushrelabel::cert {
 
 __extension__ using i128 = __int128;
 using i64 = std::int64_t;
@@ -298,4 +298,4 @@ inline Rat max_flow_value(const Instance& g) {
   }
 }
 
-}  // namespace cert
+}  // namespace pushrelabel::cert

@@ -16,7 +16,7 @@
 #include "collections/types.hpp"
 #include "engine/network.hpp"
 
-namespace gen {
+namespace pushrelabel::gen {
 
 // Capacities of a network on vertices 0..n-1, as a dense n × n table;
 // pairs that are not edges (and vertices outside the range) read zero.
@@ -163,4 +163,4 @@ inline NetworkData grid_network(std::uint64_t seed, std::int64_t rows, std::int6
   return detail::finish(rows * cols, std::move(pairs), 0, rows * cols - 1, rng, kind);
 }
 
-}  // namespace gen
+}  // namespace pushrelabel::gen

@@ -8,9 +8,13 @@
 #include "collections/rc.hpp"
 #include "collections/total_map.hpp"
 
+namespace pushrelabel {
+
 template <class KeyH, class V>
 std::vector<std::pair<typename KeyH::key_type, V>> walk(const Rc<HashTable<KeyH, V>>& m) {
   std::vector<std::pair<typename KeyH::key_type, V>> out;
   iter([&out](const auto& k, const V& v) { out.emplace_back(k, v); }, m);
   return out;
 }
+
+}  // namespace pushrelabel
