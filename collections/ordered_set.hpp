@@ -12,7 +12,8 @@
 // ascending array, which turns every walk (find_ascending, filter, to_list,
 // size) into a linear scan, and a membership index for `mem`: a presence
 // bitmap when the order offers small non-negative coordinates, otherwise a
-// flat hash table when it offers a hash. The cache is built only once the
+// flat hash table when it offers a hash, otherwise a binary search of the
+// flat elements. The cache is built only once the
 // queries to that root have cost about as much as building it (two walks,
 // or 2^height / height descents), so it at most doubles the cost of the
 // queries it serves. The network's vertex set, walked at every step, and its
