@@ -27,11 +27,11 @@
 #include <string_view>
 #include <utility>
 
-#include "bench/baseline.hpp"
 #include "bin/example_network.hpp"
 #include "bin/prnat.hpp"
 #include "collections/set_records.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/baseline.hpp"
+#include "testkit/networks.hpp"
 
 namespace {
 // Heap allocations since the start; single-threaded, so plain counters.

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "fuzz/arith_checks.hpp"
+#include "testkit/arith_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string failure = pushrelabel::fuzz_checks::check_arith(std::span(data, size));

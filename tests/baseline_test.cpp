@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "arith/q.hpp"
-#include "bench/baseline.hpp"
 #include "bin/example_network.hpp"
 #include "bin/prnat.hpp"
 #include "collections/set_records.hpp"
 #include "collections/total_map.hpp"
 #include "collections/types.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/baseline.hpp"
+#include "testkit/networks.hpp"
 
 namespace pushrelabel {
 

@@ -19,9 +19,9 @@
 #include "bin/prnat.hpp"
 #include "collections/total_map.hpp"
 #include "engine/network.hpp"
-#include "tests/support/certify_result.hpp"
-#include "tests/support/flow_certificate.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/certify_result.hpp"
+#include "testkit/flow_certificate.hpp"
+#include "testkit/networks.hpp"
 
 namespace pushrelabel {
 

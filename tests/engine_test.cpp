@@ -24,10 +24,10 @@
 #include "collections/total_map.hpp"
 #include "engine/network.hpp"
 #include "engine/rational_order.hpp"
-#include "tests/support/certify_result.hpp"
-#include "tests/support/flow_certificate.hpp"
-#include "tests/support/networks.hpp"
-#include "tests/support/walk.hpp"
+#include "testkit/certify_result.hpp"
+#include "testkit/flow_certificate.hpp"
+#include "testkit/networks.hpp"
+#include "testkit/walk.hpp"
 
 namespace pushrelabel {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/checks.hpp"
+#include "testkit/arith_checks.hpp"
+#include "testkit/engine_checks.hpp"
 
 namespace pushrelabel {
 

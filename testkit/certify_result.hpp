@@ -4,8 +4,8 @@
 
 #include "bin/prnat.hpp"
 #include "collections/total_map.hpp"
-#include "tests/support/flow_certificate.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/flow_certificate.hpp"
+#include "testkit/networks.hpp"
 
 namespace pushrelabel::cert {
 

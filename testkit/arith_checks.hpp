@@ -17,7 +17,7 @@
 #include "arith/pos.hpp"
 #include "arith/q.hpp"
 #include "arith/z.hpp"
-#include "fuzz/byte_reader.hpp"
+#include "testkit/byte_reader.hpp"
 
 namespace pushrelabel::fuzz_checks {
 

@@ -31,7 +31,7 @@
 #include "collections/types.hpp"
 #include "engine/network.hpp"
 #include "engine/rational_order.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/networks.hpp"
 
 namespace pushrelabel::baseline {
 

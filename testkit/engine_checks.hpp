@@ -25,11 +25,11 @@
 #include "bin/prnat.hpp"
 #include "collections/set_records.hpp"
 #include "collections/total_map.hpp"
-#include "fuzz/arith_checks.hpp"
-#include "fuzz/byte_reader.hpp"
-#include "tests/support/flow_certificate.hpp"
-#include "tests/support/networks.hpp"
-#include "tests/support/walk.hpp"
+#include "testkit/arith_checks.hpp"
+#include "testkit/byte_reader.hpp"
+#include "testkit/flow_certificate.hpp"
+#include "testkit/networks.hpp"
+#include "testkit/walk.hpp"
 
 namespace pushrelabel::fuzz_checks {
 
