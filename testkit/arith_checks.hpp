@@ -18,24 +18,11 @@
 #include "arith/q.hpp"
 #include "arith/z.hpp"
 #include "testkit/byte_reader.hpp"
+#include "testkit/printers.hpp"
+#include "testkit/rat.hpp"
+#include "testkit/wide.hpp"
 
-namespace pushrelabel::fuzz_checks {
-
-inline std::string str(const Gcd& r) {
-  return "(" + str(r.g) + ", (" + str(r.x) + ", " + str(r.y) + "))";
-}
-inline std::string str(const Z::WideGcd& r) {
-  return "(" + str(i128{r.g}) + ", (" + str(r.x) + ", " + str(r.y) + "))";
-}
-inline std::string str(const Q& q) {
-  return "{" + str(q.num) + "; " + str(q.den) + "}";
-}
-inline std::string str(Comparison c) {
-  return c == Comparison::Eq ? "Eq" : c == Comparison::Lt ? "Lt" : "Gt";
-}
-inline std::string str(bool b) {
-  return b ? "true" : "false";
-}
+namespace pushrelabel::testkit {
 
 // What a reference says: a value, or an overflow named `operation`.
 template <class T>
@@ -218,9 +205,7 @@ inline std::string check_qred(const Q& q) {
   }
   // Independent of the reference: lowest terms, den >= 1, zero as {0; 1}, and
   // the same value whenever the input had a positive denominator.
-  const bool reduced =
-      r.den >= 1 && gcd128(magnitude(r.num), magnitude(r.den)) == 1 && (r.num != 0 || r.den == 1);
-  if (!reduced || (q.den >= 1 && i128{q.num} * r.den != i128{r.num} * q.den)) {
+  if (!reduced(r) || (q.den >= 1 && i128{q.num} * r.den != i128{r.num} * q.den)) {
     return call() + ": not the value in lowest terms";
   }
   return "";
@@ -284,4 +269,4 @@ inline std::string check_arith(std::span<const std::uint8_t> data) {
   return "";
 }
 
-}  // namespace pushrelabel::fuzz_checks
+}  // namespace pushrelabel::testkit

@@ -1,19 +1,14 @@
-// The push-relabel engine on decoded networks.
-//
-// A network of up to 12 vertices comes from the input: any edges (self-loops
-// and antiparallel pairs included), small rational capacities (or, in one
-// mode, capacities from the whole integer range), a vertex set that may leave
-// out vertices, a source and a sink anywhere. gpr and gpr_trace run on it and
-// are checked against each other, against an independent model of the step
-// rule in 128-bit rationals, and, where the rule guarantees it, against the
-// flow and maximality conditions.
+// The engine on decoded fuzz networks: gpr and gpr_trace run on one and are
+// checked against each other, against the step model, and, where the rule
+// guarantees it, against the flow certificate. Each check takes one input
+// and returns "" or the first failure found, so the fuzz target aborts on it
+// and the corpus replay in the test suite reports it.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -25,349 +20,17 @@
 #include "bin/prnat.hpp"
 #include "collections/set_records.hpp"
 #include "collections/total_map.hpp"
-#include "testkit/arith_checks.hpp"
-#include "testkit/byte_reader.hpp"
+#include "collections/types.hpp"
+#include "testkit/engine_case.hpp"
 #include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
+#include "testkit/printers.hpp"
+#include "testkit/rat.hpp"
+#include "testkit/step_model.hpp"
 #include "testkit/walk.hpp"
+#include "testkit/wide.hpp"
 
-namespace pushrelabel::fuzz_checks {
-
-inline constexpr i64 kMaxVertices = 12;
-inline constexpr std::size_t kMaxEdges = 64;
-
-// ---------------------------------------------------------------------------
-// Decoding.
-//
-// Byte 0: the universe 0..n-1, n = 1 + b % 12. Byte 1, the mode: bits 0-1
-// the capacities (0, 1: num 0..15 and den 1..8 from one byte; 2: the same
-// with num -4..11; 3: num and den from two operands, den forced >= 1); bit 2:
-// a 12-bit vertex mask follows (else every vertex of the universe is in the
-// set); bit 3: source and sink may be n or n + 1, outside the universe. Then
-// source, sink, and edges (from, to, capacity) until the input ends; a
-// repeated pair keeps its first capacity.
-
-struct EngineCase {
-  gen::NetworkData net_data;
-  std::vector<Vertex> nodes;  // ascending; a subset of the universe
-  bool wide = false;          // capacities from the whole range
-};
-
-inline EngineCase decode_network(std::span<const std::uint8_t> data) {
-  ByteReader in(data);
-  EngineCase c;
-  const i64 n = 1 + in.byte() % kMaxVertices;
-  const std::uint8_t mode = in.byte();
-  const int capacities = mode & 3;
-  c.wide = capacities == 3;
-  u64 mask = ~u64{0};
-  if ((mode & 4) != 0) {
-    mask = in.bytes(2);
-  }
-  for (Vertex v = 0; v < n; ++v) {
-    if (((mask >> v) & 1) != 0) {
-      c.nodes.push_back(v);
-    }
-  }
-  const i64 ends = (mode & 8) != 0 ? n + 2 : n;
-  c.net_data.n = n;
-  c.net_data.source = in.byte() % ends;
-  c.net_data.sink = in.byte() % ends;
-  std::map<std::pair<Vertex, Vertex>, Q> edges;
-  while (!in.exhausted() && edges.size() < kMaxEdges) {
-    const Vertex u = in.byte() % n;
-    const Vertex v = in.byte() % n;
-    Q cap = q_zero;
-    if (c.wide) {
-      const i64 num = in.operand();
-      const i64 den = in.operand();
-      cap = Q{num, den >= 1 ? den : 1};
-    } else {
-      const std::uint8_t b = in.byte();
-      cap = Q{(b & 15) - (capacities == 2 ? 4 : 0), 1 + ((b >> 4) & 7)};
-    }
-    edges.try_emplace({u, v}, cap);
-  }
-  for (const auto& [e, cap] : edges) {
-    c.net_data.edges.push_back(Edge{e.first, e.second});
-    c.net_data.capacities.push_back(cap);
-  }
-  return c;
-}
-
-inline gen::TableNetwork build_network(const EngineCase& c) {
-  gen::TableNetwork g = c.net_data.network();
-  g.nodes = VertexSetOrd::of_list(c.nodes);
-  return g;
-}
-
-// ---------------------------------------------------------------------------
-// Exact rationals in 128 bits, always reduced, for the model and the
-// certificate. An operation whose result would leave 128 bits (only possible
-// with wide capacities) sets `overflowed` instead.
-
-struct Rat {
-  i128 num = 0;
-  i128 den = 1;
-  friend bool operator==(const Rat&, const Rat&) = default;
-};
-
-class Exact {
- public:
-  bool overflowed = false;
-
-  [[nodiscard]] static Rat of(const Q& q) { return reduce(q.num, q.den); }
-  [[nodiscard]] Rat add(const Rat& a, const Rat& b) { return combine(a, b, false); }
-  [[nodiscard]] Rat sub(const Rat& a, const Rat& b) { return combine(a, b, true); }
-  [[nodiscard]] int cmp(const Rat& a, const Rat& b) {
-    const i128 l = mul(a.num, b.den);
-    const i128 r = mul(b.num, a.den);
-    return l < r ? -1 : l > r ? 1 : 0;
-  }
-
- private:
-  static Rat reduce(i128 num, i128 den) {
-    const u128 g = gcd128(magnitude(num), magnitude(den));
-    if (g == 0) {
-      return {0, 1};
-    }
-    const auto gi = static_cast<i128>(g);
-    return {num / gi, den / gi};
-  }
-  i128 mul(i128 a, i128 b) {
-    i128 r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) {
-      overflowed = true;
-      return 0;
-    }
-    return r;
-  }
-  Rat combine(const Rat& a, const Rat& b, bool minus) {
-    const i128 l = mul(a.num, b.den);
-    const i128 r = mul(b.num, a.den);
-    i128 num = 0;
-    if (minus ? __builtin_sub_overflow(l, r, &num) : __builtin_add_overflow(l, r, &num)) {
-      overflowed = true;
-      return {};
-    }
-    const i128 den = mul(a.den, b.den);
-    return overflowed ? Rat{} : reduce(num, den);
-  }
-};
-
-inline std::string str(const Rat& r) {
-  return "{" + str(r.num) + "; " + str(r.den) + "}";
-}
-
-// ---------------------------------------------------------------------------
-// Facts about the decoded network.
-
-using EdgeKey = std::pair<Vertex, Vertex>;
-
-struct Shape {
-  bool nonnegative = true;    // every capacity >= 0
-  bool antiparallel = false;  // some (u, v) and (v, u), u != v, are both edges
-  bool ends_in_nodes = true;  // every edge's ends are in the vertex set
-  bool terminals_in_nodes = false;
-  bool overflow_possible = false;
-};
-
-// Whether the engine's integers can leave std::int64_t. Every flow and excess
-// is a multiple of 1/L (L the lcm of the capacities' denominators) of
-// magnitude at most S, the sum of the capacities' magnitudes, so stored
-// numerators stay below A = 2·S·L and denominators at or below L; the
-// unreduced residual capacities, the amounts and the sums built from them
-// stay below 4·A·L² and L³.
-inline bool overflow_possible(const gen::NetworkData& net_data) {
-  constexpr u128 cap = u128{1} << 100;
-  const auto mul = [](u128 a, u128 b) { return a != 0 && b > cap / a ? cap : a * b; };
-  u128 l = 1;
-  for (const Q& q : net_data.capacities) {
-    l = mul(l / gcd128(l, static_cast<u128>(q.den)), static_cast<u128>(q.den));
-  }
-  u128 sl = 0;
-  for (const Q& q : net_data.capacities) {
-    sl = std::min(cap, sl + mul(magnitude(q.num), l / static_cast<u128>(q.den)));
-  }
-  const u128 a = mul(2, sl);
-  const u128 bound = std::max(mul(mul(4, a), mul(l, l)), mul(l, mul(l, l)));
-  return bound > static_cast<u128>(kMax);
-}
-
-inline Shape shape_of(const EngineCase& c) {
-  Shape s;
-  const std::set<Vertex> nodes(c.nodes.begin(), c.nodes.end());
-  std::set<EdgeKey> edges;
-  for (const Edge& e : c.net_data.edges) {
-    edges.insert({e.from, e.to});
-  }
-  for (std::size_t i = 0; i < c.net_data.edges.size(); ++i) {
-    const Edge e = c.net_data.edges[i];
-    s.nonnegative = s.nonnegative && c.net_data.capacities[i].num >= 0;
-    s.antiparallel = s.antiparallel || (e.from != e.to && edges.contains({e.to, e.from}));
-    s.ends_in_nodes = s.ends_in_nodes && nodes.contains(e.from) && nodes.contains(e.to);
-  }
-  s.terminals_in_nodes = nodes.contains(c.net_data.source) && nodes.contains(c.net_data.sink);
-  s.overflow_possible = overflow_possible(c.net_data);
-  return s;
-}
-
-// ---------------------------------------------------------------------------
-// A run as plain data: the engine's, read from its trace and tables, and the
-// model's, computed independently.
-
-enum class End { Done, OutOfFuel, RelabelFailed };
-
-inline std::string str(End e) {
-  return e == End::Done ? "done" : e == End::OutOfFuel ? "OutOfFuel" : "RelabelFailed";
-}
-
-struct Step {
-  bool push = false;
-  Vertex u = 0;
-  Vertex v_or_label = 0;       // the push target, or the new label
-  std::vector<Vertex> active;  // of a push: the recorded active set
-  friend bool operator==(const Step&, const Step&) = default;
-};
-
-inline std::string str(const Step& s) {
-  std::string out = (s.push ? "Push(" : "Relabel(") + str(s.u) + ", " + str(s.v_or_label) + ")";
-  if (s.push) {
-    out += " active {";
-    for (std::size_t i = 0; i < s.active.size(); ++i) {
-      out += (i == 0 ? "" : ", ") + str(s.active[i]);
-    }
-    out += "}";
-  }
-  return out;
-}
-
-struct RunData {
-  std::vector<Vertex> init_active;
-  std::vector<Step> steps;  // oldest first
-  End end = End::Done;
-  std::map<EdgeKey, Q> flows;
-  std::map<Vertex, Q> excesses;
-  std::map<Vertex, Vertex> labels;
-};
-
-// The model of the step rule, on the decoded network; "" or why it could not
-// follow the engine (a value beyond std::int64_t, which the engine would have
-// had to refuse).
-inline std::string model_run(const EngineCase& c, RunData& run) {
-  Exact x;
-  std::map<EdgeKey, Rat> f;
-  std::map<Vertex, Rat> e;
-  std::map<Vertex, Vertex>& l = run.labels;
-  const std::set<Vertex> nodes(c.nodes.begin(), c.nodes.end());
-  std::set<EdgeKey> edges;
-  for (const Edge& ed : c.net_data.edges) {
-    edges.insert({ed.from, ed.to});
-  }
-  const Vertex s = c.net_data.source;
-  const Vertex t = c.net_data.sink;
-  const auto cap = [&](Vertex u, Vertex v) { return Exact::of(c.net_data.capacity(u, v)); };
-  const auto get = [](const auto& m, const auto& k) {
-    const auto it = m.find(k);
-    return it == m.end() ? Rat{} : it->second;
-  };
-  const auto label = [&](Vertex v) {
-    const auto it = l.find(v);
-    return it == l.end() ? Vertex{0} : it->second;
-  };
-  const auto res = [&](Vertex u, Vertex v) {
-    return edges.contains({u, v}) ? x.sub(cap(u, v), get(f, EdgeKey{u, v})) : get(f, EdgeKey{v, u});
-  };
-  const auto active_rule = [&](Vertex v) { return v != t && v != s && get(e, v).num > 0; };
-  const auto n = static_cast<i64>(nodes.size());
-  l[s] = n;
-  i64 fuel = static_cast<i64>(edges.size()) * n * n;
-  std::set<Vertex> active;
-  for (const auto& [u, w] : edges) {
-    if (u == s) {
-      f[{u, w}] = x.add(get(f, EdgeKey{u, w}), cap(u, w));
-      e[u] = x.sub(get(e, u), cap(u, w));
-      e[w] = x.add(get(e, w), cap(u, w));
-      if (active_rule(w)) {
-        active.insert(w);
-      }
-    }
-  }
-  run.init_active.assign(active.begin(), active.end());
-  for (;; --fuel) {
-    if (x.overflowed) {
-      return "the model leaves 128 bits";
-    }
-    if (fuel == 0) {
-      run.end = End::OutOfFuel;
-      break;
-    }
-    if (active.empty()) {
-      run.end = End::Done;
-      break;
-    }
-    const Vertex u = *active.begin();
-    std::optional<Vertex> target;
-    for (const Vertex w : nodes) {
-      if (label(w) + 1 == label(u) && res(u, w).num > 0) {
-        target = w;
-        break;
-      }
-    }
-    if (target) {
-      const Vertex v = *target;
-      const Rat r = res(u, v);
-      const Rat ex = get(e, u);
-      const Rat d = x.cmp(ex, r) > 0 ? r : ex;
-      e[u] = x.sub(ex, d);
-      e[v] = x.add(get(e, v), d);
-      if (edges.contains({u, v})) {
-        f[{u, v}] = x.add(get(f, EdgeKey{u, v}), d);
-      } else {
-        f[{v, u}] = x.sub(get(f, EdgeKey{v, u}), d);
-      }
-      if (e[u].num <= 0) {
-        active.erase(u);
-      }
-      const bool add = active_rule(v);
-      if (add) {
-        active.insert(v);
-      }
-      run.steps.push_back(Step{true, u, v, {active.begin(), active.end()}});
-      if (!add) {
-        // The recorded set is the one before v leaves it.
-        active.erase(v);
-      }
-      continue;
-    }
-    std::optional<Vertex> least;
-    for (const Vertex w : nodes) {
-      if (res(u, w).num > 0 && (!least || label(w) < label(*least))) {
-        least = w;
-      }
-    }
-    if (!least) {
-      run.end = End::RelabelFailed;
-      break;
-    }
-    l[u] = label(*least) + 1;
-    run.steps.push_back(Step{false, u, l[u], {}});
-  }
-  const auto to_q = [](const Rat& r, std::string& why) {
-    if (!fits(r.num) || !fits(r.den)) {
-      why = "the model stores " + str(r) + ", beyond std::int64_t";
-    }
-    return Q{saturate(r.num), saturate(r.den)};
-  };
-  std::string why;
-  for (const auto& [k, v] : f) {
-    run.flows[k] = to_q(v, why);
-  }
-  for (const auto& [k, v] : e) {
-    run.excesses[k] = to_q(v, why);
-  }
-  return why;
-}
+namespace pushrelabel::testkit {
 
 using Result = PRNat::Result;
 using Trace = PRNat::Trace;
@@ -412,9 +75,15 @@ inline std::string engine_run(const std::optional<Result>& result, const Trace& 
       run.end = std::holds_alternative<PRNat::OutOfFuel>(t) ? End::OutOfFuel : End::RelabelFailed;
     }
   }
-  iter([&](const Edge& k, const Q& v) { run.flows[{k.from, k.to}] = v; }, init.flows);
-  iter([&](const Vertex& k, const Q& v) { run.excesses[k] = v; }, init.excesses);
-  iter([&](const Vertex& k, const Vertex& v) { run.labels[k] = v; }, init.labels);
+  for (const auto& [k, v] : walk(init.flows)) {
+    run.flows[{k.from, k.to}] = v;
+  }
+  for (const auto& [k, v] : walk(init.excesses)) {
+    run.excesses[k] = v;
+  }
+  for (const auto& [k, v] : walk(init.labels)) {
+    run.labels[k] = v;
+  }
   return "";
 }
 
@@ -431,11 +100,6 @@ inline std::string same_results(const std::optional<Result>& a, const std::optio
     return "gpr and gpr_trace walk different tables";
   }
   return "";
-}
-
-inline bool reduced(const Q& q) {
-  return q.den >= 1 && gcd128(magnitude(q.num), magnitude(q.den)) == 1 &&
-         (q.num != 0 || q.den == 1);
 }
 
 inline std::string compare_runs(const RunData& got, const RunData& want) {
@@ -689,4 +353,4 @@ inline std::string check_engine(std::span<const std::uint8_t> data) {
   return f.empty() ? shared_certificate(c, shape, got) : f;
 }
 
-}  // namespace pushrelabel::fuzz_checks
+}  // namespace pushrelabel::testkit

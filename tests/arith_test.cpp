@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -20,38 +18,21 @@
 #include "arith/pos.hpp"
 #include "arith/q.hpp"
 #include "arith/z.hpp"
+#include "testkit/printers.hpp"
+#include "testkit/wide.hpp"
 
 namespace pushrelabel {
 
-// Readable failure output for the arithmetic's own types.
-void PrintTo(Comparison c, std::ostream* os) {
-  *os << (c == Comparison::Eq ? "Eq" : c == Comparison::Lt ? "Lt" : "Gt");
-}
-void PrintTo(const Gcd& r, std::ostream* os) {
-  *os << "(" << r.g << ", (" << r.x << ", " << r.y << "))";
-}
-namespace Z {
-void PrintTo(const WideGcd& r, std::ostream* os) {
-  *os << "(" << r.g << ", (" << r.x << ", " << r.y << "))";
-}
-}  // namespace Z
-void PrintTo(const Q& q, std::ostream* os) {
-  *os << "{" << q.num << "; " << q.den << "}";
-}
-
 namespace {
 
-using i64 = std::int64_t;
-__extension__ using i128 = __int128;
+using testkit::fits;
+using testkit::i128;
+using testkit::i64;
+using testkit::kMax;
+using testkit::kMin;
 
-constexpr i64 kMax = std::numeric_limits<i64>::max();
-constexpr i64 kMin = std::numeric_limits<i64>::min();
 constexpr i64 k2p31 = i64{1} << 31;
 constexpr i64 k2p62 = i64{1} << 62;
-
-bool fits(i128 v) {
-  return v >= kMin && v <= kMax;
-}
 
 Comparison compare128(i128 a, i128 b) {
   if (a == b) {

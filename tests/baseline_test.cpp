@@ -24,12 +24,9 @@
 #include "collections/types.hpp"
 #include "testkit/baseline.hpp"
 #include "testkit/networks.hpp"
+#include "testkit/printers.hpp"
 
 namespace pushrelabel {
-
-void PrintTo(const Q& q, std::ostream* os) {
-  *os << "{" << q.num << "; " << q.den << "}";
-}
 
 namespace baseline {
 void PrintTo(const Step& s, std::ostream* os) {

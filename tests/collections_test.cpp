@@ -28,16 +28,10 @@
 #include "collections/set_records.hpp"
 #include "collections/total_map.hpp"
 #include "collections/types.hpp"
+#include "testkit/edge_printer.hpp"
+#include "testkit/printers.hpp"
 
 namespace pushrelabel {
-
-// Readable failure output for the collections' element types.
-void PrintTo(const Edge& e, std::ostream* os) {
-  *os << "(" << e.from << ", " << e.to << ")";
-}
-void PrintTo(const Q& q, std::ostream* os) {
-  *os << "{" << q.num << "; " << q.den << "}";
-}
 
 namespace {
 

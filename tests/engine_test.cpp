@@ -25,18 +25,13 @@
 #include "engine/network.hpp"
 #include "engine/rational_order.hpp"
 #include "testkit/certify_result.hpp"
+#include "testkit/edge_printer.hpp"
 #include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
+#include "testkit/printers.hpp"
 #include "testkit/walk.hpp"
 
 namespace pushrelabel {
-
-void PrintTo(const Q& q, std::ostream* os) {
-  *os << "{" << q.num << "; " << q.den << "}";
-}
-void PrintTo(const Edge& e, std::ostream* os) {
-  *os << "(" << e.from << ", " << e.to << ")";
-}
 
 namespace {
 

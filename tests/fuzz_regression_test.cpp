@@ -65,11 +65,11 @@ TEST(FuzzRegression, FoundInputsStayInTheCorpus) {
 }
 
 TEST(FuzzRegression, ArithCorpus) {
-  replay("fuzz_arith", fuzz_checks::check_arith);
+  replay("fuzz_arith", testkit::check_arith);
 }
 
 TEST(FuzzRegression, EngineCorpus) {
-  replay("fuzz_engine", fuzz_checks::check_engine);
+  replay("fuzz_engine", testkit::check_engine);
 }
 
 }  // namespace
