@@ -1,34 +1,25 @@
-// Hands a generated network and an engine result to the independent flow
-// certificate, as plain numbers.
+// Hands a generated network and an engine result to the certificate.
 #pragma once
 
 #include "bin/prnat.hpp"
-#include "collections/total_map.hpp"
 #include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
+#include "testkit/walk.hpp"
 
-namespace pushrelabel::cert {
+namespace pushrelabel::testkit {
 
+// The network with its whole universe 0..n-1 as the vertex set.
 inline Instance instance(const gen::NetworkData& s) {
-  Instance g{s.n, {}, {}, s.source, s.sink};
-  for (std::size_t i = 0; i < s.edges.size(); ++i) {
-    g.edges.emplace_back(s.edges[i].from, s.edges[i].to);
-    g.capacities.push_back({s.capacities[i].num, s.capacities[i].den});
+  Instance g{{}, s.edges, s.capacities, s.source, s.sink};
+  for (Vertex v = 0; v < s.n; ++v) {
+    g.nodes.push_back(v);
   }
   return g;
 }
 
 // The result's tables in walk order.
 inline Outcome outcome(const PRNat::Result& r) {
-  Outcome o;
-  iter(
-      [&o](const Edge& e, const Q& q) {
-        o.flows.push_back({{e.from, e.to}, {q.num, q.den}});
-      },
-      r.flows);
-  iter([&o](Vertex v, const Q& q) { o.excesses.push_back({v, {q.num, q.den}}); }, r.excesses);
-  iter([&o](Vertex v, Vertex l) { o.labels.emplace_back(v, l); }, r.labels);
-  return o;
+  return {walk(r.flows), walk(r.excesses), walk(r.labels)};
 }
 
-}  // namespace pushrelabel::cert
+}  // namespace pushrelabel::testkit

@@ -138,148 +138,24 @@ inline std::string compare_runs(const RunData& got, const RunData& want) {
   return "";
 }
 
-// A present result with capacities >= 0: a preflow whose only excesses are
-// at the source and the sink, stored excesses that are the net inflows, and
-// labels valid for every residual pair towards the vertex set. With both
-// terminals in the vertex set, distinct, every edge's ends in it and no
-// antiparallel pair, the flow is maximal: no augmenting path, and the
-// sink's excess equals the capacity of the cut it leaves.
-inline std::string certify_with(Exact& x, const EngineCase& c, const Shape& shape,
-                                const RunData& run) {
-  std::set<EdgeKey> edges;
-  std::set<Vertex> vertices(c.nodes.begin(), c.nodes.end());
-  for (const Edge& e : c.net_data.edges) {
-    edges.insert({e.from, e.to});
-    vertices.insert(e.from);
-    vertices.insert(e.to);
-  }
-  const Vertex s = c.net_data.source;
-  const Vertex t = c.net_data.sink;
-  vertices.insert(s);
-  vertices.insert(t);
-  const auto flow = [&](Vertex u, Vertex v) {
-    const auto it = run.flows.find({u, v});
-    return it == run.flows.end() ? Rat{} : Exact::of(it->second);
-  };
-  const auto label = [&](Vertex v) {
-    const auto it = run.labels.find(v);
-    return it == run.labels.end() ? Vertex{0} : it->second;
-  };
+// A present result with capacities >= 0 is held to what the rule keeps on
+// any network; with both terminals in the vertex set, distinct, every
+// edge's ends in it and no antiparallel pair, to a maximum flow. With wide
+// capacities the certificate's own arithmetic may leave 128 bits, and then
+// it cannot tell.
+inline std::string certify_run(const EngineCase& c, const Shape& shape, const RunData& run) {
+  const bool maximum = shape.terminals_in_nodes && c.net_data.source != c.net_data.sink &&
+                       shape.ends_in_nodes && !shape.antiparallel;
+  const Instance g{c.nodes, c.net_data.edges, c.net_data.capacities, c.net_data.source,
+                   c.net_data.sink};
+  Outcome out;
   for (const auto& [k, v] : run.flows) {
-    const Rat cap = Exact::of(c.net_data.capacity(k.first, k.second));
-    if (!edges.contains(k) || x.cmp(Exact::of(v), Rat{}) < 0 || x.cmp(Exact::of(v), cap) > 0) {
-      return "flow " + str(k.first) + "->" + str(k.second) + " = " + str(v) +
-             " is not within [0, capacity " + str(cap) + "] of an edge";
-    }
+    out.flows.emplace_back(Edge{k.first, k.second}, v);
   }
-  std::map<Vertex, Rat> net;
-  for (const auto& [k, v] : run.flows) {
-    net[k.second] = x.add(net[k.second], Exact::of(v));
-    net[k.first] = x.sub(net[k.first], Exact::of(v));
-  }
-  for (const Vertex v : vertices) {
-    const auto it = run.excesses.find(v);
-    const Rat stored = it == run.excesses.end() ? Rat{} : Exact::of(it->second);
-    if (x.cmp(stored, net[v]) != 0) {
-      return "excess of " + str(v) + " is " + str(stored) + " but its net inflow " + str(net[v]);
-    }
-    if (v != s && v != t && stored.num != 0) {
-      return "vertex " + str(v) + " keeps excess " + str(stored) + " in a present result";
-    }
-  }
-  const auto residual = [&](Vertex u, Vertex v, bool both_ways) {
-    const Rat forward =
-        edges.contains({u, v}) ? x.sub(Exact::of(c.net_data.capacity(u, v)), flow(u, v)) : Rat{};
-    const Rat backward = edges.contains({v, u}) ? flow(v, u) : Rat{};
-    return edges.contains({u, v}) && !both_ways ? forward.num > 0
-                                                : forward.num > 0 || backward.num > 0;
-  };
-  if (label(s) != static_cast<i64>(c.nodes.size()) || (t != s && label(t) != 0)) {
-    return "the source's label is " + str(label(s)) + " and the sink's " + str(label(t));
-  }
-  for (const Vertex u : vertices) {
-    for (const Vertex v : c.nodes) {
-      if (residual(u, v, false) && label(u) > label(v) + 1) {
-        return "labels " + str(label(u)) + " at " + str(u) + " and " + str(label(v)) + " at " +
-               str(v) + " along a residual pair";
-      }
-    }
-  }
-  if (!shape.terminals_in_nodes || s == t || !shape.ends_in_nodes || shape.antiparallel) {
-    return "";
-  }
-  std::set<Vertex> reached{s};
-  std::vector<Vertex> todo{s};
-  while (!todo.empty()) {
-    const Vertex u = todo.back();
-    todo.pop_back();
-    for (const Vertex v : c.nodes) {
-      if (!reached.contains(v) && residual(u, v, true)) {
-        reached.insert(v);
-        todo.push_back(v);
-      }
-    }
-  }
-  if (reached.contains(t)) {
-    return "an augmenting path from the source to the sink remains";
-  }
-  Rat cut;
-  for (const auto& [u, v] : edges) {
-    if (reached.contains(u) && !reached.contains(v)) {
-      cut = x.add(cut, Exact::of(c.net_data.capacity(u, v)));
-    }
-  }
-  if (x.cmp(net[t], cut) != 0) {
-    return "the sink's excess " + str(net[t]) + " differs from the cut capacity " + str(cut);
-  }
-  return "";
-}
-
-// What certify_with finds, unless its own arithmetic left 128 bits (only
-// possible with wide capacities), when it cannot tell.
-inline std::string certify(const EngineCase& c, const Shape& shape, const RunData& run) {
-  Exact x;
-  std::string f = certify_with(x, c, shape, run);
-  return x.overflowed ? "" : f;
-}
-
-// The shared maximum-flow certificate, where the rule guarantees a maximum
-// flow and the capacities are small (its arithmetic has no overflow guard).
-// The vertex set is renumbered 0..k-1; every edge and both terminals lie in
-// it here, so the vertices left out are isolated.
-inline std::string shared_certificate(const EngineCase& c, const Shape& shape, const RunData& run) {
-  if (c.wide || !shape.nonnegative || !shape.terminals_in_nodes ||
-      c.net_data.source == c.net_data.sink || !shape.ends_in_nodes || shape.antiparallel) {
-    return "";
-  }
-  std::map<Vertex, i64> index;
-  for (const Vertex v : c.nodes) {
-    index.emplace(v, static_cast<i64>(index.size()));
-  }
-  const auto at = [&index](Vertex v) {
-    const auto it = index.find(v);
-    return it == index.end() ? i64{-1} : it->second;
-  };
-  cert::Instance g;
-  g.n = static_cast<i64>(c.nodes.size());
-  g.source = at(c.net_data.source);
-  g.sink = at(c.net_data.sink);
-  for (std::size_t i = 0; i < c.net_data.edges.size(); ++i) {
-    g.edges.emplace_back(at(c.net_data.edges[i].from), at(c.net_data.edges[i].to));
-    g.capacities.push_back({c.net_data.capacities[i].num, c.net_data.capacities[i].den});
-  }
-  cert::Outcome out;
-  for (const auto& [k, v] : run.flows) {
-    out.flows.push_back({{at(k.first), at(k.second)}, {v.num, v.den}});
-  }
-  for (const auto& [k, v] : run.excesses) {
-    out.excesses.push_back({at(k), {v.num, v.den}});
-  }
-  for (const auto& [k, v] : run.labels) {
-    out.labels.emplace_back(at(k), v);
-  }
-  const std::vector<std::string> faults = cert::check(g, out);
-  return faults.empty() ? "" : "flow certificate: " + faults.front();
+  out.excesses.assign(run.excesses.begin(), run.excesses.end());
+  out.labels.assign(run.labels.begin(), run.labels.end());
+  const auto faults = certify(g, out, maximum ? Claim::MaximumFlow : Claim::RuleInvariants);
+  return !faults || faults->empty() ? "" : "flow certificate: " + faults->front();
 }
 
 // Decodes a network, runs gpr and gpr_trace, and checks them; returns the
@@ -349,8 +225,7 @@ inline std::string check_engine(std::span<const std::uint8_t> data) {
   if (!f.empty() || !result || !shape.nonnegative) {
     return f;
   }
-  f = certify(c, shape, got);
-  return f.empty() ? shared_certificate(c, shape, got) : f;
+  return certify_run(c, shape, got);
 }
 
 }  // namespace pushrelabel::testkit

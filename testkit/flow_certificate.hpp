@@ -1,301 +1,213 @@
-// An independent check that a computed preflow result is a maximum flow.
+// An independent check that a computed result is a flow, and a maximum one.
 //
-// Everything here is plain data and arithmetic of its own (reduced
-// rationals on 128-bit integers); it calls no engine operation, so a fault
-// shared by the engine's helpers cannot hide from it. Residual pairs are the
-// textbook ones: (u, v) when the edge (u, v) has flow below capacity, and
-// (v, u) when the edge (u, v) carries flow.
+// Everything here is plain data and the kit's own exact arithmetic; it calls
+// no operation of the program, so a fault shared by the engine's helpers
+// cannot hide from it. The network is taken as given: the vertex set may
+// leave out ends of edges and either terminal, and the terminals may be
+// vertices no edge touches. The vertices the network names are the vertex
+// set, the ends of the edges and the terminals.
+//
+// Residual pairs are the textbook ones: (u, v) when the edge (u, v) has flow
+// below capacity, and (v, u) when the edge (u, v) carries flow. The step rule
+// counts fewer where edges run both ways: for it an edge (u, v) alone decides
+// the pair (u, v), so flow on (v, u) never makes that pair residual.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace pushrelabel::cert {
+#include "arith/q.hpp"
+#include "collections/types.hpp"
+#include "testkit/edge_printer.hpp"
+#include "testkit/rat.hpp"
+#include "testkit/wide.hpp"
 
-__extension__ using i128 = __int128;
-using i64 = std::int64_t;
+namespace pushrelabel::testkit {
 
-// A rational in lowest terms with den >= 1.
-struct Rat {
-  i128 num = 0;
-  i128 den = 1;
-  friend bool operator==(const Rat&, const Rat&) = default;
-};
-
-inline i128 abs128(i128 v) {
-  return v < 0 ? -v : v;
-}
-
-inline i128 gcd128(i128 a, i128 b) {
-  a = abs128(a);
-  b = abs128(b);
-  while (b != 0) {
-    const i128 t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
-inline Rat make(i128 num, i128 den) {
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  const i128 g = gcd128(num, den);
-  return g == 0 ? Rat{} : Rat{num / g, den / g};
-}
-inline Rat operator+(const Rat& a, const Rat& b) {
-  return make(a.num * b.den + b.num * a.den, a.den * b.den);
-}
-inline Rat operator-(const Rat& a, const Rat& b) {
-  return make(a.num * b.den - b.num * a.den, a.den * b.den);
-}
-inline bool operator<(const Rat& a, const Rat& b) {
-  return a.num * b.den < b.num * a.den;
-}
-// The parts streamed one after another (test messages; every value fits in 64 bits).
-template <class... Parts>
-std::string cat(const Parts&... parts) {
-  std::ostringstream os;
-  (os << ... << parts);
-  return os.str();
-}
-inline std::string str(const Rat& r) {
-  return cat(static_cast<i64>(r.num), "/", static_cast<i64>(r.den));
-}
-
-// A stored value as the engine keeps it: {num; den}.
-struct Stored {
-  i64 num = 0;
-  i64 den = 1;
-};
-
-// The network: vertices 0..n-1, distinct edges, one capacity {num; den}
-// (num >= 0, den >= 1) per edge.
+// A network: distinct edges, one capacity per edge (den >= 1).
 struct Instance {
-  i64 n = 0;
-  std::vector<std::pair<i64, i64>> edges;
-  std::vector<Stored> capacities;
-  i64 source = 0;
-  i64 sink = 0;
+  std::vector<Vertex> nodes;  // the vertex set
+  std::vector<Edge> edges;
+  std::vector<Q> capacities;
+  Vertex source = 0;
+  Vertex sink = 0;
 };
 
-// A present result, each table as the entries it holds (any order).
+// A present result, each table as the entries it holds (in any order).
 struct Outcome {
-  std::vector<std::pair<std::pair<i64, i64>, Stored>> flows;
-  std::vector<std::pair<i64, Stored>> excesses;
-  std::vector<std::pair<i64, i64>> labels;
+  std::vector<std::pair<Edge, Q>> flows;
+  std::vector<std::pair<Vertex, Q>> excesses;
+  std::vector<std::pair<Vertex, Vertex>> labels;
 };
 
-namespace detail {
+// What a result is held to.
+enum class Claim {
+  // A maximum flow with valid labels, for distinct terminals: labels valid
+  // on every textbook residual pair and within [0, 2n - 1] (n the size of the
+  // vertex set), no residual path from the source to the sink, and the
+  // sink's excess equal to the capacity of the cut around what the source
+  // reaches.
+  MaximumFlow,
+  // What the step rule keeps on any network it finishes on, however its
+  // edges and vertex set lie: labels valid on the pairs the rule itself
+  // counts as residual.
+  RuleInvariants,
+};
 
-inline bool reduced(const Stored& s) {
-  return s.den >= 1 && gcd128(s.num, s.den) == 1 && (s.num != 0 || s.den == 1);
-}
-
-inline Rat value(const Stored& s) {
-  return make(s.num, s.den);
-}
-
-// Vertices reachable from s over residual pairs, as a 0/1 vector.
-inline std::vector<bool> residual_reach(const Instance& g, const std::vector<Rat>& flow) {
-  std::vector<std::vector<i64>> adj(static_cast<std::size_t>(g.n));
-  for (std::size_t i = 0; i < g.edges.size(); ++i) {
-    const auto [u, v] = g.edges[i];
-    if (flow[i] < value(g.capacities[i])) {
-      adj[static_cast<std::size_t>(u)].push_back(v);
-    }
-    if (Rat{} < flow[i]) {
-      adj[static_cast<std::size_t>(v)].push_back(u);
-    }
-  }
-  std::vector<bool> seen(static_cast<std::size_t>(g.n), false);
-  std::deque<i64> queue{g.source};
-  seen[static_cast<std::size_t>(g.source)] = true;
-  while (!queue.empty()) {
-    const i64 u = queue.front();
-    queue.pop_front();
-    for (const i64 v : adj[static_cast<std::size_t>(u)]) {
-      if (!seen[static_cast<std::size_t>(v)]) {
-        seen[static_cast<std::size_t>(v)] = true;
-        queue.push_back(v);
-      }
-    }
-  }
-  return seen;
-}
-
-}  // namespace detail
-
-// Every way in which `out` fails to be a maximum flow of `g` with valid
-// labels; empty when the certificate holds. It states:
+// Every way in which `out` fails the claim on `g`, in this order; empty when
+// the certificate holds, nothing when its arithmetic left 128 bits and it
+// cannot tell. Beyond the claim's own conditions, it always states:
 // - flows: stored only on edges, each reduced and within [0, capacity];
-// - excesses: stored only on vertices, each reduced, equal to the net
-//   inflow of its vertex (a vertex without entry has net inflow 0), and 0
-//   at every vertex but the source and the sink (conservation);
-// - maximality: no residual path from the source to the sink, and the
-//   sink's excess equals the capacity of the cut around the vertices the
-//   source reaches;
-// - labels: the source's is n, the sink has none (it is never relabelled),
-//   every label lies in [0, 2n - 1], and label(u) <= label(v) + 1 for every
-//   residual pair (u, v), the source's and the sink's included.
-inline std::vector<std::string> check(const Instance& g, const Outcome& out) {
+// - excesses: stored only on named vertices, each reduced and equal to the
+//   net inflow of its vertex (a vertex without entry has net inflow 0), and
+//   the net inflow 0 at every named vertex but the terminals;
+// - labels: stored only on named vertices; the source's is the size of the
+//   vertex set and the sink has no entry (it is never relabelled), unless it
+//   is the source; label(u) <= label(v) + 1 for each residual pair (u, v)
+//   that ends in the vertex set, the pairs being the claim's.
+inline std::optional<std::vector<std::string>> certify(const Instance& g, const Outcome& out,
+                                                       Claim claim = Claim::MaximumFlow) {
+  Exact x;
   std::vector<std::string> faults;
-  auto fault = [&faults](const std::string& s) { faults.push_back(s); };
-  auto in_range = [&g](i64 v) { return v >= 0 && v < g.n; };
+  auto fault = [&faults](std::string s) { faults.push_back(std::move(s)); };
 
-  std::map<std::pair<i64, i64>, std::size_t> edge_index;
+  const std::set<Vertex> nodes(g.nodes.begin(), g.nodes.end());
+  std::set<Vertex> named = nodes;
+  named.insert(g.source);
+  named.insert(g.sink);
+  std::map<std::pair<Vertex, Vertex>, std::size_t> edge_index;
   for (std::size_t i = 0; i < g.edges.size(); ++i) {
-    edge_index.emplace(g.edges[i], i);
+    edge_index.emplace(std::pair{g.edges[i].from, g.edges[i].to}, i);
+    named.insert(g.edges[i].from);
+    named.insert(g.edges[i].to);
+  }
+  std::vector<Rat> cap;
+  for (const Q& c : g.capacities) {
+    cap.push_back(Exact::of(c));
   }
 
   std::vector<Rat> flow(g.edges.size());
-  for (const auto& [key, s] : out.flows) {
-    const auto it = edge_index.find(key);
-    const std::string name = cat("(", key.first, ",", key.second, ")");
+  for (const auto& [e, q] : out.flows) {
+    const auto it = edge_index.find({e.from, e.to});
     if (it == edge_index.end()) {
-      fault(cat("flow stored on non-edge ", name));
+      fault("flow stored on non-edge " + str(e));
       continue;
     }
-    if (!detail::reduced(s)) {
-      fault(cat("flow on ", name, " not reduced"));
+    if (!reduced(q)) {
+      fault("flow on " + str(e) + " not reduced");
     }
-    const Rat f = detail::value(s);
+    const Rat f = Exact::of(q);
     flow[it->second] = f;
-    if (f < Rat{} || detail::value(g.capacities[it->second]) < f) {
-      fault(cat("flow ", str(f), " on ", name, " outside [0, capacity]"));
+    if (x.cmp(f, Rat{}) < 0 || x.cmp(cap[it->second], f) < 0) {
+      fault("flow " + str(f) + " on " + str(e) + " outside [0, capacity]");
     }
   }
 
-  std::vector<Rat> net(static_cast<std::size_t>(g.n));
+  std::map<Vertex, Rat> net;
+  for (std::size_t i = 0; i < g.edges.size(); ++i) {
+    net[g.edges[i].to] = x.add(net[g.edges[i].to], flow[i]);
+    net[g.edges[i].from] = x.sub(net[g.edges[i].from], flow[i]);
+  }
+  std::map<Vertex, Rat> excess;
+  for (const auto& [v, q] : out.excesses) {
+    if (!named.contains(v)) {
+      fault("excess stored on non-vertex " + str(v));
+      continue;
+    }
+    if (!reduced(q)) {
+      fault("excess of " + str(v) + " not reduced");
+    }
+    excess[v] = Exact::of(q);
+  }
+  for (const Vertex v : named) {
+    if (x.cmp(excess[v], net[v]) != 0) {
+      fault("excess of " + str(v) + " is " + str(excess[v]) + ", net inflow " + str(net[v]));
+    }
+    if (v != g.source && v != g.sink && net[v].num != 0) {
+      fault("conservation broken at " + str(v) + ": net inflow " + str(net[v]));
+    }
+  }
+
+  // The claim's residual pairs, each from one edge.
+  std::vector<std::pair<Vertex, Vertex>> residual;
   for (std::size_t i = 0; i < g.edges.size(); ++i) {
     const auto [u, v] = g.edges[i];
-    net[static_cast<std::size_t>(v)] = net[static_cast<std::size_t>(v)] + flow[i];
-    net[static_cast<std::size_t>(u)] = net[static_cast<std::size_t>(u)] - flow[i];
-  }
-
-  std::vector<Rat> excess(static_cast<std::size_t>(g.n));
-  for (const auto& [v, s] : out.excesses) {
-    if (!in_range(v)) {
-      fault(cat("excess stored on non-vertex ", v));
-      continue;
+    if (x.cmp(flow[i], cap[i]) < 0) {
+      residual.emplace_back(u, v);
     }
-    if (!detail::reduced(s)) {
-      fault(cat("excess of ", v, " not reduced"));
-    }
-    excess[static_cast<std::size_t>(v)] = detail::value(s);
-  }
-  for (i64 v = 0; v < g.n; ++v) {
-    const auto iv = static_cast<std::size_t>(v);
-    if (!(excess[iv] == net[iv])) {
-      fault(cat("excess of ", v, " is ", str(excess[iv]), ", net inflow ", str(net[iv])));
-    }
-    if (v != g.source && v != g.sink && !(net[iv] == Rat{})) {
-      fault(cat("conservation broken at ", v, ": net inflow ", str(net[iv])));
+    if (flow[i].num > 0 && (claim == Claim::MaximumFlow || !edge_index.contains({v, u}))) {
+      residual.emplace_back(v, u);
     }
   }
 
-  const std::vector<bool> reach = detail::residual_reach(g, flow);
-  if (reach[static_cast<std::size_t>(g.sink)]) {
-    fault("residual path from the source to the sink");
-  } else {
-    Rat cut;
-    for (std::size_t i = 0; i < g.edges.size(); ++i) {
-      const auto [u, v] = g.edges[i];
-      if (reach[static_cast<std::size_t>(u)] && !reach[static_cast<std::size_t>(v)]) {
-        cut = cut + detail::value(g.capacities[i]);
+  if (claim == Claim::MaximumFlow) {
+    std::map<Vertex, std::vector<Vertex>> next;
+    for (const auto& [u, v] : residual) {
+      next[u].push_back(v);
+    }
+    std::set<Vertex> reached{g.source};
+    std::deque<Vertex> queue{g.source};
+    while (!queue.empty()) {
+      const Vertex u = queue.front();
+      queue.pop_front();
+      for (const Vertex v : next[u]) {
+        if (reached.insert(v).second) {
+          queue.push_back(v);
+        }
       }
     }
-    if (!(excess[static_cast<std::size_t>(g.sink)] == cut)) {
-      fault(cat("sink excess ", str(excess[static_cast<std::size_t>(g.sink)]),
-                " differs from the minimum cut ", str(cut)));
+    if (reached.contains(g.sink)) {
+      fault("residual path from the source to the sink");
+    } else {
+      Rat cut;
+      for (std::size_t i = 0; i < g.edges.size(); ++i) {
+        if (reached.contains(g.edges[i].from) && !reached.contains(g.edges[i].to)) {
+          cut = x.add(cut, cap[i]);
+        }
+      }
+      if (x.cmp(excess[g.sink], cut) != 0) {
+        fault("sink excess " + str(excess[g.sink]) + " differs from the minimum cut " + str(cut));
+      }
     }
   }
 
-  std::vector<i64> label(static_cast<std::size_t>(g.n), 0);
-  std::set<i64> labelled;
+  const auto n = static_cast<i64>(nodes.size());
+  std::map<Vertex, Vertex> label;
   for (const auto& [v, l] : out.labels) {
-    if (!in_range(v)) {
-      fault(cat("label stored on non-vertex ", v));
+    if (!named.contains(v)) {
+      fault("label stored on non-vertex " + str(v));
       continue;
     }
-    labelled.insert(v);
-    label[static_cast<std::size_t>(v)] = l;
-    if (l < 0 || l > 2 * g.n - 1) {
-      fault(cat("label ", l, " of ", v, " outside [0, 2n - 1]"));
+    label[v] = l;
+    if (claim == Claim::MaximumFlow && (l < 0 || l > 2 * n - 1)) {
+      fault("label " + str(l) + " of " + str(v) + " outside [0, 2n - 1]");
     }
   }
-  if (label[static_cast<std::size_t>(g.source)] != g.n) {
+  const auto label_of = [&label](Vertex v) {
+    const auto it = label.find(v);
+    return it == label.end() ? Vertex{0} : it->second;
+  };
+  if (label_of(g.source) != n) {
     fault("source label is not n");
   }
-  if (labelled.contains(g.sink)) {
+  if (g.sink != g.source && label.contains(g.sink)) {
     fault("the sink has a label entry");
   }
-  auto check_pair = [&](i64 u, i64 v) {
-    if (label[static_cast<std::size_t>(u)] > label[static_cast<std::size_t>(v)] + 1) {
-      fault(cat("labels too steep on residual pair (", u, ",", v, ")"));
+  for (const auto& [u, v] : residual) {
+    if (nodes.contains(v) && label_of(u) > label_of(v) + 1) {
+      fault("labels too steep on residual pair " + str(Edge{u, v}));
     }
-  };
-  for (std::size_t i = 0; i < g.edges.size(); ++i) {
-    const auto [u, v] = g.edges[i];
-    if (flow[i] < detail::value(g.capacities[i])) {
-      check_pair(u, v);
-    }
-    if (Rat{} < flow[i]) {
-      check_pair(v, u);
-    }
+  }
+  if (x.overflowed) {
+    return std::nullopt;
   }
   return faults;
 }
 
-// The value of a maximum flow, by shortest augmenting paths; a reference
-// for networks the certificate above does not cover (antiparallel edges).
-inline Rat max_flow_value(const Instance& g) {
-  // Residual room per ordered pair; antiparallel edges add up.
-  std::map<std::pair<i64, i64>, Rat> room;
-  for (std::size_t i = 0; i < g.edges.size(); ++i) {
-    const auto [u, v] = g.edges[i];
-    room[{u, v}] = room[{u, v}] + detail::value(g.capacities[i]);
-    room.try_emplace({v, u});
-  }
-  Rat total;
-  for (;;) {
-    std::map<i64, i64> parent{{g.source, g.source}};
-    std::deque<i64> queue{g.source};
-    while (!queue.empty() && !parent.contains(g.sink)) {
-      const i64 u = queue.front();
-      queue.pop_front();
-      for (auto it = room.lower_bound({u, 0}); it != room.end() && it->first.first == u; ++it) {
-        if (Rat{} < it->second && !parent.contains(it->first.second)) {
-          parent.emplace(it->first.second, u);
-          queue.push_back(it->first.second);
-        }
-      }
-    }
-    if (!parent.contains(g.sink) || g.source == g.sink) {
-      return total;
-    }
-    std::optional<Rat> bottleneck;
-    for (i64 v = g.sink; v != g.source; v = parent[v]) {
-      const Rat r = room[{parent[v], v}];
-      if (!bottleneck || r < *bottleneck) {
-        bottleneck = r;
-      }
-    }
-    for (i64 v = g.sink; v != g.source; v = parent[v]) {
-      room[{parent[v], v}] = room[{parent[v], v}] - *bottleneck;
-      room[{v, parent[v]}] = room[{v, parent[v]}] + *bottleneck;
-    }
-    total = total + *bottleneck;
-  }
-}
-
-}  // namespace pushrelabel::cert
+}  // namespace pushrelabel::testkit

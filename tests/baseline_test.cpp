@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,6 +22,8 @@
 #include "collections/total_map.hpp"
 #include "collections/types.hpp"
 #include "testkit/baseline.hpp"
+#include "testkit/certify_result.hpp"
+#include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
 #include "testkit/printers.hpp"
 
@@ -191,55 +192,27 @@ void expect_budgets_match(const G& g, const baseline::Net& s) {
   }
 }
 
-// A present baseline result on a network without antiparallel pairs is a maximum flow: flows
-// within capacity, every excess the net inflow, no vertex with positive excess but the sink, and
-// no residual path from the source to the sink.
-void expect_maximum_flow(const baseline::Net& s, const baseline::Result& b) {
-  const auto n = static_cast<std::size_t>(s.n);
-  std::vector<Q> net(n, q_zero);
-  std::vector<std::vector<std::size_t>> out(n);
-  std::vector<std::vector<std::size_t>> in(n);
+// The baseline's tables as the certificate reads them: a flow for every edge, an excess for
+// every vertex, and a label entry wherever the label is not the default 0, as in the engine's
+// label table.
+testkit::Outcome outcome(const baseline::Net& s, const baseline::Result& b) {
+  testkit::Outcome out;
   for (std::size_t i = 0; i < s.edges.size(); ++i) {
-    const Q& f = b.flows[i];
-    EXPECT_FALSE(QLt(f, q_zero)) << "negative flow on edge " << i;
-    EXPECT_TRUE(QLe(f, s.capacities[i])) << "flow above capacity on edge " << i;
-    const auto u = static_cast<std::size_t>(s.edges[i].from);
-    const auto v = static_cast<std::size_t>(s.edges[i].to);
-    net[u] = qred(qminus(net[u], f));
-    net[v] = qred(qplus(net[v], f));
-    out[u].push_back(i);
-    in[v].push_back(i);
+    out.flows.emplace_back(s.edges[i], b.flows[i]);
   }
-  for (std::size_t v = 0; v < n; ++v) {
-    EXPECT_EQ(net[v], b.excesses[v]) << "excess of " << v;
-    if (static_cast<Vertex>(v) != s.source && static_cast<Vertex>(v) != s.sink) {
-      EXPECT_EQ(b.excesses[v], q_zero) << "excess left at " << v;
+  for (std::size_t v = 0; v < b.excesses.size(); ++v) {
+    out.excesses.emplace_back(static_cast<Vertex>(v), b.excesses[v]);
+    if (b.labels[v] != 0) {
+      out.labels.emplace_back(static_cast<Vertex>(v), b.labels[v]);
     }
   }
-  std::vector<bool> reached(n);
-  std::deque<std::size_t> todo{static_cast<std::size_t>(s.source)};
-  reached[todo.front()] = true;
-  auto visit = [&](std::size_t w) {
-    if (!reached[w]) {
-      reached[w] = true;
-      todo.push_back(w);
-    }
-  };
-  while (!todo.empty()) {
-    const std::size_t u = todo.front();
-    todo.pop_front();
-    for (const std::size_t i : out[u]) {
-      if (QLt(b.flows[i], s.capacities[i])) {
-        visit(static_cast<std::size_t>(s.edges[i].to));
-      }
-    }
-    for (const std::size_t i : in[u]) {
-      if (QLt(q_zero, b.flows[i])) {
-        visit(static_cast<std::size_t>(s.edges[i].from));
-      }
-    }
-  }
-  EXPECT_FALSE(reached[static_cast<std::size_t>(s.sink)]) << "an augmenting path is left";
+  return out;
+}
+
+// A present baseline result on a network without antiparallel pairs is a maximum flow with
+// valid labels, by the independent certificate.
+void expect_maximum_flow(const baseline::Net& s, const baseline::Result& b) {
+  EXPECT_EQ(testkit::certify(testkit::instance(s), outcome(s, b)), std::vector<std::string>{});
 }
 
 TEST(BaselineExample, TakesTheWorkedStepsAndLeavesAMaximumFlowOf14) {

@@ -142,7 +142,9 @@ TEST_P(GeneratedNetworks, MaximumFlowCertifiedAndTraceAgrees) {
 
     const std::optional<PRNat::Result> r = PRNat::gpr(g);
     ASSERT_TRUE(r.has_value());
-    for (const std::string& fault : cert::check(cert::instance(s), cert::outcome(*r))) {
+    const auto faults = testkit::certify(testkit::instance(s), testkit::outcome(*r));
+    ASSERT_TRUE(faults.has_value()) << "the certificate's arithmetic left 128 bits";
+    for (const std::string& fault : *faults) {
       ADD_FAILURE() << fault;
     }
 

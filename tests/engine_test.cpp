@@ -27,8 +27,10 @@
 #include "testkit/certify_result.hpp"
 #include "testkit/edge_printer.hpp"
 #include "testkit/flow_certificate.hpp"
+#include "testkit/max_flow_value.hpp"
 #include "testkit/networks.hpp"
 #include "testkit/printers.hpp"
+#include "testkit/rat.hpp"
 #include "testkit/walk.hpp"
 
 namespace pushrelabel {
@@ -726,7 +728,8 @@ TEST(Overflow, SourceExcessAtTheBottomOfTheRangeCompletes) {
   const std::optional<PRNat::Result> r = PRNat::gpr(g);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(ExcessMap::find(q_zero, r->excesses, 4), (Q{2, 1}));
-  EXPECT_EQ(cert::check(cert::instance(s), cert::outcome(*r)), std::vector<std::string>{});
+  EXPECT_EQ(testkit::certify(testkit::instance(s), testkit::outcome(*r)),
+            std::vector<std::string>{});
   const auto [traced, trace] = PRNat::gpr_trace(g);
   ASSERT_TRUE(traced.has_value());
   EXPECT_EQ(walk(traced->excesses), walk(r->excesses));
@@ -746,7 +749,7 @@ TEST(AntiparallelLimit, StrandedExcessGivesNoResult) {
   const auto [result, trace] = PRNat::gpr_trace(g);
   EXPECT_FALSE(result.has_value());
   EXPECT_EQ(trace.front().index(), kRelabelFailed);
-  EXPECT_EQ(cert::max_flow_value(cert::instance(s)), (cert::Rat{1, 1}));
+  EXPECT_EQ(testkit::max_flow_value(testkit::instance(s)), (testkit::Rat{1, 1}));
 }
 
 TEST(AntiparallelLimit, MissedPathGivesFlowBelowMaximum) {
@@ -764,12 +767,12 @@ TEST(AntiparallelLimit, MissedPathGivesFlowBelowMaximum) {
   const std::optional<PRNat::Result> r = PRNat::gpr(s.network());
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(ExcessMap::find(q_zero, r->excesses, 3), (Q{7, 1}));
-  EXPECT_EQ(cert::max_flow_value(cert::instance(s)), (cert::Rat{10, 1}));
+  EXPECT_EQ(testkit::max_flow_value(testkit::instance(s)), (testkit::Rat{10, 1}));
   // Still a flow within capacities; only maximality and the labels against the ignored room on
   // (2, 1) fail.
-  EXPECT_EQ(cert::check(cert::instance(s), cert::outcome(*r)),
+  EXPECT_EQ(testkit::certify(testkit::instance(s), testkit::outcome(*r)),
             (std::vector<std::string>{"residual path from the source to the sink",
-                                      "labels too steep on residual pair (2,1)"}));
+                                      "labels too steep on residual pair (2, 1)"}));
 }
 
 }  // namespace
