@@ -1,4 +1,6 @@
-// A map's entries as a list, in the table's own walk order.
+// A map's entries as a list, in the table's own walk order: what the
+// printers show, so two tables compare equal here exactly when they would
+// print the same.
 #pragma once
 
 #include <utility>
@@ -8,7 +10,7 @@
 #include "collections/rc.hpp"
 #include "collections/total_map.hpp"
 
-namespace pushrelabel {
+namespace pushrelabel::testkit {
 
 template <class KeyH, class V>
 std::vector<std::pair<typename KeyH::key_type, V>> walk(const Rc<HashTable<KeyH, V>>& m) {
@@ -17,4 +19,4 @@ std::vector<std::pair<typename KeyH::key_type, V>> walk(const Rc<HashTable<KeyH,
   return out;
 }
 
-}  // namespace pushrelabel
+}  // namespace pushrelabel::testkit

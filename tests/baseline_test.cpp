@@ -23,9 +23,12 @@
 #include "collections/types.hpp"
 #include "testkit/baseline.hpp"
 #include "testkit/certify_result.hpp"
+#include "testkit/edge_printer.hpp"
 #include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
 #include "testkit/printers.hpp"
+#include "testkit/run_with_fuel.hpp"
+#include "testkit/walk.hpp"
 
 namespace pushrelabel {
 
@@ -52,6 +55,7 @@ namespace {
 
 using baseline::Step;
 using baseline::StepKind;
+using testkit::walk;
 
 // A vertex table equals the baseline's vector: every stored entry, and the
 // default for every vertex the table never stored.
@@ -59,13 +63,11 @@ template <class KeyH, class V>
 void expect_vertex_table(std::int64_t n, const Rc<HashTable<KeyH, V>>& table,
                          const std::vector<V>& want, const V& d, const char* what) {
   std::vector<bool> seen(static_cast<std::size_t>(n));
-  iter(
-      [&](const Vertex& v, const V& x) {
-        ASSERT_TRUE(v >= 0 && v < n);
-        EXPECT_EQ(x, want[static_cast<std::size_t>(v)]) << what << v;
-        seen[static_cast<std::size_t>(v)] = true;
-      },
-      table);
+  for (const auto& [v, x] : walk(table)) {
+    ASSERT_TRUE(v >= 0 && v < n);
+    EXPECT_EQ(x, want[static_cast<std::size_t>(v)]) << what << v;
+    seen[static_cast<std::size_t>(v)] = true;
+  }
   for (std::size_t v = 0; v < seen.size(); ++v) {
     if (!seen[v]) {
       EXPECT_EQ(want[v], d) << what << v;
@@ -85,19 +87,17 @@ void expect_same_tables(const baseline::Net& s, const PRNat::Flows& flows,
                static_cast<std::size_t>(s.edges[i].to)] = i;
   }
   std::vector<bool> flow_seen(s.edges.size());
-  iter(
-      [&](const Edge& e, const Q& f) {
-        ASSERT_TRUE(e.from >= 0 && e.from < s.n && e.to >= 0 && e.to < s.n);
-        const std::optional<std::size_t> i =
-            edge_index[static_cast<std::size_t>(e.from) * n + static_cast<std::size_t>(e.to)];
-        ASSERT_TRUE(i) << "flow stored on the non-edge (" << e.from << ", " << e.to << ")";
-        EXPECT_EQ(f, b.flows[*i]) << "flow (" << e.from << ", " << e.to << ")";
-        flow_seen[*i] = true;
-      },
-      flows);
+  for (const auto& [e, f] : walk(flows)) {
+    ASSERT_TRUE(e.from >= 0 && e.from < s.n && e.to >= 0 && e.to < s.n);
+    const std::optional<std::size_t> i =
+        edge_index[static_cast<std::size_t>(e.from) * n + static_cast<std::size_t>(e.to)];
+    ASSERT_TRUE(i) << "flow stored on the non-edge " << testing::PrintToString(e);
+    EXPECT_EQ(f, b.flows[*i]) << "flow " << testing::PrintToString(e);
+    flow_seen[*i] = true;
+  }
   for (std::size_t i = 0; i < s.edges.size(); ++i) {
     if (!flow_seen[i]) {
-      EXPECT_EQ(b.flows[i], q_zero) << "flow (" << s.edges[i].from << ", " << s.edges[i].to << ")";
+      EXPECT_EQ(b.flows[i], q_zero) << "flow " << testing::PrintToString(s.edges[i]);
     }
   }
 
@@ -175,16 +175,10 @@ void expect_budgets_match(const G& g, const baseline::Net& s) {
     SCOPED_TRACE("fuel " + std::to_string(fuel));
     std::vector<Step> log;
     const baseline::Result b = baseline::Run(s).gpr_with_fuel(fuel, &log);
-    PRNat::Saturation sat = PRNat::initial_push(g);
-    PRNat::Labels labels = VertexMap::replace(0, g.source, s.n, VertexMap::empty(0));
-    const PRNat::Flows flows = sat.flows;
-    const PRNat::Excesses excesses = sat.excesses;
-    const auto [r, trace] =
-        PRNat::gpr_helper_trace(g, std::move(sat.flows), std::move(sat.excesses), labels,
-                                std::move(sat.active), fuel, PRNat::Trace{});
-    EXPECT_EQ(r.has_value(), b.present);
-    EXPECT_EQ(steps_of(trace, false), log);
-    expect_same_tables(s, flows, excesses, labels, b);
+    const testkit::TracedRun run = testkit::trace_with_fuel(g, fuel);
+    EXPECT_EQ(run.result.has_value(), b.present);
+    EXPECT_EQ(steps_of(run.trace, false), log);
+    expect_same_tables(s, run.tables.flows, run.tables.excesses, run.tables.labels, b);
     if (fuel < k + 1) {
       ASSERT_FALSE(log.empty());
       EXPECT_EQ(log.back().kind, StepKind::OutOfFuel);

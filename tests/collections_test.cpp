@@ -30,6 +30,7 @@
 #include "collections/types.hpp"
 #include "testkit/edge_printer.hpp"
 #include "testkit/printers.hpp"
+#include "testkit/walk.hpp"
 
 namespace pushrelabel {
 
@@ -56,7 +57,9 @@ std::vector<Vertex> iota_vertices(Vertex first, Vertex last, Vertex step = 1) {
 template <class Map>
 std::vector<typename Map::key_type> walk_keys(const typename Map::map_type& m) {
   std::vector<typename Map::key_type> keys;
-  iter([&keys](const auto& k, const auto&) { keys.push_back(k); }, m);
+  for (const auto& entry : testkit::walk(m)) {
+    keys.push_back(entry.first);
+  }
   return keys;
 }
 

@@ -20,14 +20,19 @@
 #include "collections/total_map.hpp"
 #include "engine/network.hpp"
 #include "testkit/certify_result.hpp"
+#include "testkit/edge_printer.hpp"
 #include "testkit/flow_certificate.hpp"
 #include "testkit/networks.hpp"
+#include "testkit/printers.hpp"
+#include "testkit/run_with_fuel.hpp"
+#include "testkit/walk.hpp"
 
 namespace pushrelabel {
 
 namespace {
 
 using i64 = std::int64_t;
+using testkit::walk;
 
 // The table capacity, counting every call on a pair that is not an edge.
 struct GuardedCapacity {
@@ -52,25 +57,6 @@ GuardedNetwork guarded(const gen::NetworkData& s) {
   }
   return GuardedNetwork{g.nodes, g.edges, GuardedCapacity{g.capacity, std::move(is_edge)}, g.source,
                         g.sink};
-}
-
-// A table's entries in walk order, as plain numbers.
-template <class KeyH, class V, class F>
-std::vector<std::vector<i64>> walk(const Rc<HashTable<KeyH, V>>& m, F&& row) {
-  std::vector<std::vector<i64>> out;
-  iter([&](const auto& k, const V& v) { out.push_back(row(k, v)); }, m);
-  return out;
-}
-std::vector<std::vector<i64>> walk(const PRNat::Flows& m) {
-  return walk(m, [](const Edge& e, const Q& q) {
-    return std::vector<i64>{e.from, e.to, q.num, q.den};
-  });
-}
-std::vector<std::vector<i64>> walk(const PRNat::Excesses& m) {
-  return walk(m, [](Vertex v, const Q& q) { return std::vector<i64>{v, q.num, q.den}; });
-}
-std::vector<std::vector<i64>> walk(const PRNat::Labels& m) {
-  return walk(m, [](Vertex v, Vertex l) { return std::vector<i64>{v, l}; });
 }
 
 struct Family {
@@ -165,15 +151,8 @@ TEST_P(GeneratedNetworks, MaximumFlowCertifiedAndTraceAgrees) {
 
     if (family.check_budget) {
       const auto k = static_cast<i64>(std::distance(trace.begin(), trace.end())) - 1;
-      auto with_fuel = [&g](i64 fuel) {
-        PRNat::Saturation sat = PRNat::initial_push(g);
-        PRNat::Labels labels =
-            VertexMap::replace(0, g.source, VertexSet::size(g.nodes), VertexMap::empty(0));
-        return PRNat::gpr_helper(g, std::move(sat.flows), std::move(sat.excesses),
-                                 std::move(labels), std::move(sat.active), fuel);
-      };
-      EXPECT_FALSE(with_fuel(k).has_value());
-      const std::optional<PRNat::Result> enough = with_fuel(k + 1);
+      EXPECT_FALSE(testkit::run_with_fuel(g, k).has_value());
+      const std::optional<PRNat::Result> enough = testkit::run_with_fuel(g, k + 1);
       ASSERT_TRUE(enough.has_value());
       EXPECT_EQ(walk(enough->flows), walk(r->flows));
     }

@@ -31,11 +31,15 @@
 #include "testkit/networks.hpp"
 #include "testkit/printers.hpp"
 #include "testkit/rat.hpp"
+#include "testkit/run_with_fuel.hpp"
 #include "testkit/walk.hpp"
 
 namespace pushrelabel {
 
 namespace {
+
+using testkit::run_with_fuel;
+using testkit::walk;
 
 using Flows = PRNat::Flows;
 using Excesses = PRNat::Excesses;
@@ -92,14 +96,15 @@ Labels labels_of(const LabelTable& t) {
 
 FlowTable table(const Flows& m) {
   FlowTable t;
-  iter([&t](const Edge& e, const Q& q) { t.emplace(std::pair{e.from, e.to}, q); }, m);
+  for (const auto& [e, q] : walk(m)) {
+    t.emplace(std::pair{e.from, e.to}, q);
+  }
   return t;
 }
 template <class V>
 std::map<Vertex, V> table(const Rc<HashTable<NatH, V>>& m) {
-  std::map<Vertex, V> t;
-  iter([&t](Vertex k, const V& v) { t.emplace(k, v); }, m);
-  return t;
+  const auto entries = walk(m);
+  return {entries.begin(), entries.end()};
 }
 
 std::vector<Vertex> elements(const VertexSetOrd& s) {
@@ -124,15 +129,6 @@ std::vector<std::size_t> kinds(const PRNat::Trace& trace) {
     out.push_back(t.index());
   }
   return out;
-}
-
-// The loop from the state gpr would start it in, with a chosen budget.
-template <class Net>
-std::optional<PRNat::Result> run_with_fuel(const Net& g, std::int64_t fuel) {
-  PRNat::Saturation sat = PRNat::initial_push(g);
-  Labels labels = labels_of({{g.source, VertexSet::size(g.nodes)}});
-  return PRNat::gpr_helper(g, std::move(sat.flows), std::move(sat.excesses), std::move(labels),
-                           std::move(sat.active), fuel);
 }
 
 // A capacity function that counts its calls.
