@@ -82,8 +82,8 @@ inline Q draw_capacity(std::mt19937_64& rng, Capacities kind) {
   return qred(Q{p, q});
 }
 
-inline NetworkData finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>> pairs, Vertex source,
-                          Vertex sink, std::mt19937_64& rng, Capacities kind) {
+inline NetworkData finish(std::int64_t n, const std::set<std::pair<Vertex, Vertex>>& pairs,
+                          Vertex source, Vertex sink, std::mt19937_64& rng, Capacities kind) {
   NetworkData s;
   s.n = n;
   s.source = source;
@@ -111,7 +111,7 @@ inline NetworkData random_network(std::uint64_t seed, std::int64_t n, std::int64
     }
     pairs.insert({u, v});
   }
-  return detail::finish(n, std::move(pairs), 0, n - 1, rng, kind);
+  return detail::finish(n, pairs, 0, n - 1, rng, kind);
 }
 
 // Source 0, then layers of `width` vertices, then the sink; each vertex of
@@ -140,7 +140,7 @@ inline NetworkData layered_network(std::uint64_t seed, std::int64_t n, std::int6
   for (std::int64_t i = 0; i < layer_size(layers - 1); ++i) {
     pairs.insert({vertex(layers - 1, i), sink});
   }
-  return detail::finish(sink + 1, std::move(pairs), 0, sink, rng, kind);
+  return detail::finish(sink + 1, pairs, 0, sink, rng, kind);
 }
 
 // A rows × cols grid with edges right and down, source at the top-left
@@ -160,7 +160,7 @@ inline NetworkData grid_network(std::uint64_t seed, std::int64_t rows, std::int6
       }
     }
   }
-  return detail::finish(rows * cols, std::move(pairs), 0, rows * cols - 1, rng, kind);
+  return detail::finish(rows * cols, pairs, 0, rows * cols - 1, rng, kind);
 }
 
 }  // namespace pushrelabel::gen
