@@ -18,6 +18,7 @@
 #include "arith/pos.hpp"
 #include "arith/q.hpp"
 #include "arith/z.hpp"
+#include "testkit/arith_checks.hpp"
 #include "testkit/printers.hpp"
 #include "testkit/wide.hpp"
 
@@ -25,7 +26,6 @@ namespace pushrelabel {
 
 namespace {
 
-using testkit::fits;
 using testkit::i128;
 using testkit::i64;
 using testkit::kMax;
@@ -33,13 +33,6 @@ using testkit::kMin;
 
 constexpr i64 k2p31 = i64{1} << 31;
 constexpr i64 k2p62 = i64{1} << 62;
-
-Comparison compare128(i128 a, i128 b) {
-  if (a == b) {
-    return Comparison::Eq;
-  }
-  return a < b ? Comparison::Lt : Comparison::Gt;
-}
 
 // Runs f. An ArithOverflow becomes nullopt, after checking that it names `operation`, so that a
 // throwing call and its expected outcome compare as one optional.
@@ -546,6 +539,7 @@ TEST(QProperty, QredGivesLowestTermsOfTheSameValue) {
   EXPECT_GT(at_min, kIterations / 20);
 }
 
+// Against the kit's 128-bit references, which the fuzz target checks the same operations with.
 TEST(QProperty, CompareAndLtMatchWideCrossProductsOrThrow) {
   Operands gen(105);
   int exact = 0;
@@ -555,14 +549,11 @@ TEST(QProperty, CompareAndLtMatchWideCrossProductsOrThrow) {
     const Q y = gen.rational();
     SCOPED_TRACE(testing::Message()
                  << testing::PrintToString(x) << " vs " << testing::PrintToString(y));
-    const i128 l = i128{x.num} * y.den;
-    const i128 r = i128{y.num} * x.den;
-    const bool ok = fits(l) && fits(r);
-    (ok ? exact : thrown) += 1;
-    const auto want = ok ? std::optional<Comparison>(compare128(l, r)) : std::nullopt;
-    const auto lt = ok ? std::optional<bool>(l < r) : std::nullopt;
-    ASSERT_EQ(attempt("qcompare", [&] { return qcompare(x, y); }), want);
-    ASSERT_EQ(attempt("qlt_le_dec", [&] { return qlt_le_dec(x, y); }), lt);
+    const testkit::Expect<Comparison> want = testkit::ref_qcompare(x, y);
+    const testkit::Expect<bool> lt = testkit::ref_qlt_le_dec(x, y);
+    (want.value ? exact : thrown) += 1;
+    ASSERT_EQ(attempt(want.operation, [&] { return qcompare(x, y); }), want.value);
+    ASSERT_EQ(attempt(lt.operation, [&] { return qlt_le_dec(x, y); }), lt.value);
   }
   EXPECT_GT(exact, kIterations / 10);
   EXPECT_GT(thrown, kIterations / 10);
@@ -580,22 +571,12 @@ TEST(QProperty, PlusAndMinusMatchWideArithmeticOrThrow) {
     }
     SCOPED_TRACE(testing::Message()
                  << testing::PrintToString(x) << " and " << testing::PrintToString(y));
-    const i128 cross_x = i128{x.num} * y.den;
-    const i128 den = i128{x.den} * y.den;
-    const auto expected = [&](i128 y_num) -> std::optional<Q> {
-      const i128 cross_y = y_num * x.den;
-      const i128 num = cross_x + cross_y;
-      if (!(fits(y_num) && fits(cross_x) && fits(cross_y) && fits(num) && fits(den))) {
-        return std::nullopt;
-      }
-      return Q{static_cast<i64>(num), static_cast<i64>(den)};
-    };
-    const auto sum = expected(i128{y.num});
-    const auto difference = expected(-i128{y.num});
-    (sum ? exact : thrown) += 1;
-    (difference ? exact : thrown) += 1;
-    ASSERT_EQ(attempt("qplus", [&] { return qplus(x, y); }), sum);
-    ASSERT_EQ(attempt("qminus", [&] { return qminus(x, y); }), difference);
+    const testkit::Expect<Q> sum = testkit::ref_qsum(x, y, false);
+    const testkit::Expect<Q> difference = testkit::ref_qsum(x, y, true);
+    (sum.value ? exact : thrown) += 1;
+    (difference.value ? exact : thrown) += 1;
+    ASSERT_EQ(attempt(sum.operation, [&] { return qplus(x, y); }), sum.value);
+    ASSERT_EQ(attempt(difference.operation, [&] { return qminus(x, y); }), difference.value);
   }
   EXPECT_GT(exact, kIterations / 10);
   EXPECT_GT(thrown, kIterations / 10);
