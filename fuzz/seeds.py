@@ -2,8 +2,8 @@
 """Writes the hand-made seeds of fuzz/corpus/ (inputs found by fuzzing are
 added there as files of their own and are not touched by this script).
 
-The encodings are those of fuzz/byte_reader.hpp (operands) and
-fuzz/engine_checks.hpp (networks)."""
+The encodings are those of testkit/byte_reader.hpp (operands) and
+testkit/engine_case.hpp (networks)."""
 
 import os
 import struct
