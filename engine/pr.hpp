@@ -17,6 +17,10 @@
 //
 // Residual capacity is asymmetric on purpose: when (u, v) is an edge only its
 // own capacity and flow count, even if (v, u) is an edge that carries flow.
+//
+// gpr_helper and gpr_helper_trace are one loop over a step observer, a
+// compile-time parameter: the traced run's records each step, the untraced
+// run's does nothing and compiles away, so both runs take the same steps.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,18 @@
 #include "engine/rational_order.hpp"
 
 namespace pushrelabel {
+
+// What the main loop tells of each step, in step order: a push from u to v
+// with the tables and the active set after it, a relabel of u with the
+// label table, and which of the two failures ended the run.
+template <class O, class Flows, class Excesses, class Labels, class VSet>
+concept StepObserver = requires(O& o, Vertex u, const Flows& f, const Excesses& e, const Labels& l,
+                                const VSet& s) {
+  o.on_push(u, u, f, e, s);
+  o.on_relabel(u, l);
+  o.on_out_of_fuel();
+  o.on_relabel_failed();
+};
 
 template <EqualityRecordOf<Vertex> NatR, EqualityRecordOf<Edge> TupleR,
           MapRecordOf<Edge, Q> EdgeMapR, MapRecordOf<Vertex, Vertex> VertexMapR,
@@ -256,37 +272,15 @@ struct PR {
     return z_lt_dec(0, ExcessMapR::find(q_zero, excesses, v).num);
   }
 
-  // 19: the main loop, one push or relabel per unit of fuel, in constant
-  // stack space. The budget is looked at before the active set. A negative
-  // fuel never counts down to 0 and so never runs out.
+  // 19: the main loop from any state; the observer of an untraced run does
+  // nothing.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr_helper(const NetworkOf<Cap>& g, Flows flows,
                                                         Excesses excesses, Labels labels,
                                                         VSet active, std::int64_t fuel) {
-    for (;; fuel = fuel > 0 ? fuel - 1 : fuel) {
-      if (fuel == 0) {
-        return std::nullopt;
-      }
-      std::optional<std::pair<Vertex, VSet>> chosen = VertexSetR::choice(active);
-      if (!chosen) {
-        return Result{std::move(flows), std::move(excesses), std::move(labels)};
-      }
-      const Vertex u = chosen->first;
-      if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
-        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
-        VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
-        active =
-            has_excess_not_sink(g, e, *v) ? VertexSetR::add(*v, ac1) : VertexSetR::remove(*v, ac1);
-        flows = std::move(f);
-        excesses = std::move(e);
-      } else {
-        std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
-        if (!relabelled) {
-          return std::nullopt;
-        }
-        labels = std::move(*relabelled);
-      }
-    }
+    Unobserved unobserved;
+    return loop(g, std::move(flows), std::move(excesses), std::move(labels), std::move(active),
+                fuel, unobserved);
   }
 
   // 20: saturates one source edge (u, w); c(u, w) is asked once per update.
@@ -374,45 +368,15 @@ struct PR {
                    std::move(relabel_failed), t);
   }
 
-  // 26: gpr_helper with one entry per step, added in front.
+  // 26: gpr_helper with one entry per step, added in front of `trace`.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_helper_trace(
       const NetworkOf<Cap>& g, Flows flows, Excesses excesses, Labels labels, VSet active,
       std::int64_t fuel, Trace trace) {
-    for (;; fuel = fuel > 0 ? fuel - 1 : fuel) {
-      if (fuel == 0) {
-        trace.emplace_front(OutOfFuel{});
-        return {std::nullopt, std::move(trace)};
-      }
-      std::optional<std::pair<Vertex, VSet>> chosen = VertexSetR::choice(active);
-      if (!chosen) {
-        return {Result{std::move(flows), std::move(excesses), std::move(labels)}, std::move(trace)};
-      }
-      const Vertex u = chosen->first;
-      if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
-        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
-        VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
-        // The entry holds the set after an addition, or the set before a
-        // removal.
-        if (has_excess_not_sink(g, e, *v)) {
-          active = VertexSetR::add(*v, ac1);
-          trace.emplace_front(Push{u, *v, f, e, active});
-        } else {
-          active = VertexSetR::remove(*v, ac1);
-          trace.emplace_front(Push{u, *v, f, e, std::move(ac1)});
-        }
-        flows = std::move(f);
-        excesses = std::move(e);
-      } else {
-        std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
-        if (!relabelled) {
-          trace.emplace_front(RelabelFailed{});
-          return {std::nullopt, std::move(trace)};
-        }
-        labels = std::move(*relabelled);
-        trace.emplace_front(Relabel{u, VertexMapR::find(label_default, labels, u), labels});
-      }
-    }
+    Recorder recorder{std::move(trace)};
+    std::optional<Result> result = loop(g, std::move(flows), std::move(excesses), std::move(labels),
+                                        std::move(active), fuel, recorder);
+    return {std::move(result), std::move(recorder.trace)};
   }
 
   // 27: the set-up of gpr, then the traced loop from [Init].
@@ -427,6 +391,75 @@ struct PR {
   }
 
  private:
+  // The main loop, one push or relabel per unit of fuel, in constant stack
+  // space; the observer hears of every step and of a failed end, after the
+  // step's own record operations. The budget is looked at before the active
+  // set. A negative fuel never counts down to 0 and so never runs out.
+  template <CapacityFunction Cap, StepObserver<Flows, Excesses, Labels, VSet> Observer>
+  [[nodiscard]] static std::optional<Result> loop(const NetworkOf<Cap>& g, Flows flows,
+                                                  Excesses excesses, Labels labels, VSet active,
+                                                  std::int64_t fuel, Observer& observer) {
+    for (;; fuel = fuel > 0 ? fuel - 1 : fuel) {
+      if (fuel == 0) {
+        observer.on_out_of_fuel();
+        return std::nullopt;
+      }
+      std::optional<std::pair<Vertex, VSet>> chosen = VertexSetR::choice(active);
+      if (!chosen) {
+        return Result{std::move(flows), std::move(excesses), std::move(labels)};
+      }
+      const Vertex u = chosen->first;
+      if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
+        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
+        VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
+        const bool v_active = has_excess_not_sink(g, e, *v);
+        active = v_active ? VertexSetR::add(*v, ac1) : VertexSetR::remove(*v, ac1);
+        // A push is told with the set after v's addition, but the set before
+        // v's removal. From gpr's set-up a v that is removed was never
+        // active, so both are the set handed on; only a direct call with an
+        // active set that breaks the activity rule can tell them apart.
+        observer.on_push(u, *v, f, e, v_active ? active : ac1);
+        flows = std::move(f);
+        excesses = std::move(e);
+      } else {
+        std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
+        if (!relabelled) {
+          observer.on_relabel_failed();
+          return std::nullopt;
+        }
+        labels = std::move(*relabelled);
+        observer.on_relabel(u, labels);
+      }
+    }
+  }
+
+  // The observer of an untraced run: nothing, so that its loop does the
+  // work of the steps alone.
+  struct Unobserved {
+    static constexpr void on_push(Vertex /*u*/, Vertex /*v*/, const Flows& /*flows*/,
+                                  const Excesses& /*excesses*/, const VSet& /*active*/) {}
+    static constexpr void on_relabel(Vertex /*u*/, const Labels& /*labels*/) {}
+    static constexpr void on_out_of_fuel() {}
+    static constexpr void on_relabel_failed() {}
+  };
+
+  // The observer of a traced run: one entry per step, added in front.
+  struct Recorder {
+    void on_push(Vertex u, Vertex v, const Flows& flows, const Excesses& excesses,
+                 const VSet& active) {
+      trace.emplace_front(Push{u, v, flows, excesses, active});
+    }
+    // The new label is read back from the table, after the relabel.
+    void on_relabel(Vertex u, const Labels& labels) {
+      trace.emplace_front(Relabel{u, VertexMapR::find(label_default, labels, u), labels});
+    }
+    void on_out_of_fuel() { trace.emplace_front(OutOfFuel{}); }
+    void on_relabel_failed() { trace.emplace_front(RelabelFailed{}); }
+
+    // The entries so far, newest first.
+    Trace trace;
+  };
+
   // What gpr and gpr_trace start from: the source's label n, the budget
   // m × n × n, and the saturated source edges.
   struct Start {
