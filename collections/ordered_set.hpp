@@ -15,9 +15,10 @@
 // flat hash table when it offers a hash, otherwise a binary search of the
 // flat elements. The cache is built only once the queries to that root have
 // cost about as much as building it (two walks, or 2^height / height
-// descents), so it at most doubles the cost of the queries it serves. The network's vertex set, walked at every step, and its
-// edge set, asked once per residual capacity, get theirs early; the sets the
-// engine derives step by step never do.
+// descents), so it at most doubles the cost of the queries it serves. The
+// network's vertex set, walked at every step, and its edge set, asked once
+// per residual capacity, get theirs early; the sets the engine derives step
+// by step never do.
 //
 // Tree nodes come from a free-list pool (node_pool.hpp), except under
 // AddressSanitizer.
