@@ -110,7 +110,7 @@ struct PR {
 
   static constexpr Vertex label_default = 0;
 
-  // 0-2: the network accessors.
+  // The network accessors.
   template <CapacityFunction Cap>
   [[nodiscard]] static const VSet& nodes(const NetworkOf<Cap>& g) {
     return g.nodes;
@@ -124,7 +124,7 @@ struct PR {
     return g.source;
   }
 
-  // 3-7: the rational orders and the list sum.
+  // The rational orders and the list sum.
   [[nodiscard]] static bool QLe(const Q& x, const Q& y) { return pushrelabel::QLe(x, y); }
   [[nodiscard]] static bool QLt(const Q& x, const Q& y) { return pushrelabel::QLt(x, y); }
   [[nodiscard]] static bool QInfLt(const QInf& a, const QInf& b) {
@@ -138,13 +138,15 @@ struct PR {
     return pushrelabel::QSumList(list);
   }
 
-  // 8: the net flow into u over every vertex of the network, reduced.
+  // The net flow into u over every vertex of the network, reduced.
   template <CapacityFunction Cap>
   [[nodiscard]] static Q excess(const NetworkOf<Cap>& g, const Flows& flows, Vertex u) {
     return qred(excess_loop(flows, u, VertexSetR::to_list(nodes(g))));
   }
 
-  // 9: u gives d to v; u's entry is written before v's.
+  // u gives d to v, u's entry written before v's: when both are new keys of
+  // one bucket, v then walks first, and so prints first among the excess
+  // lines.
   [[nodiscard]] static Excesses excess_update(Excesses excesses, Vertex u, const Q& d, Vertex v) {
     excesses = ExcessMapR::update(
         q_zero, u, [&d](const Q& t) { return qred(qminus(t, d)); }, std::move(excesses));
@@ -152,7 +154,7 @@ struct PR {
         q_zero, v, [&d](const Q& t) { return qred(qplus(t, d)); }, std::move(excesses));
   }
 
-  // 10: capacity less flow on an edge (unreduced); otherwise the flow stored
+  // Capacity less flow on an edge (unreduced); otherwise the flow stored
   // under the reverse pair.
   template <CapacityFunction Cap>
   [[nodiscard]] static Q res_cap(const NetworkOf<Cap>& g, const Flows& flows, Vertex u, Vertex v) {
@@ -162,7 +164,7 @@ struct PR {
     return EdgeMapR::find(q_zero, flows, Edge{v, u});
   }
 
-  // 11: the network's edges whose flow is strictly below capacity.
+  // The network's edges whose flow is strictly below capacity.
   template <CapacityFunction Cap>
   [[nodiscard]] static ESet E(const NetworkOf<Cap>& g, const Flows& flows) {
     return EdgeSetR::filter(
@@ -172,7 +174,7 @@ struct PR {
         g.edges);
   }
 
-  // 12: the residual network; its capacity asks res_cap over the given
+  // The residual network; its capacity asks res_cap over the given
   // network and flow map each time it is called.
   template <CapacityFunction Cap>
   [[nodiscard]] static auto res_net(const NetworkOf<Cap>& g, const Flows& flows) {
@@ -181,7 +183,7 @@ struct PR {
                                          sink(g)};
   }
 
-  // 13: moves min(excess(u), res_cap(u, v)) from u to v, excess first. The
+  // Moves min(excess(u), res_cap(u, v)) from u to v, excess first. The
   // amount is neither reduced nor checked for sign.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<Flows, Excesses> push(const NetworkOf<Cap>& g, Flows flows,
@@ -200,7 +202,7 @@ struct PR {
     return {std::move(flows), std::move(excesses)};
   }
 
-  // 14: the first candidate of least label, acc first, then the list.
+  // The first candidate of least label, acc first, then the list.
   template <class List>
   [[nodiscard]] static std::optional<Vertex> smallest_rank(const Labels& labels, const List& list,
                                                            std::optional<Vertex> acc) {
@@ -213,7 +215,7 @@ struct PR {
     return acc;
   }
 
-  // 15: among u's residual neighbours in S, the least label, then the least
+  // Among u's residual neighbours in S, the least label, then the least
   // vertex.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Vertex> relabel_find(const NetworkOf<Cap>& g,
@@ -224,7 +226,7 @@ struct PR {
     return smallest_rank(labels, VertexSetR::to_list(K), std::nullopt);
   }
 
-  // 16: u's label becomes 1 + the least residual neighbour's label, whether
+  // u's label becomes 1 + the least residual neighbour's label, whether
   // or not that is higher than before; nothing when u has no residual
   // neighbour among the network's vertices.
   template <CapacityFunction Cap>
@@ -239,7 +241,7 @@ struct PR {
     return VertexMapR::replace(label_default, u, label, std::move(labels));
   }
 
-  // 17: the least w of S with label(u) = label(w) + 1 and positive residual
+  // The least w of S with label(u) = label(w) + 1 and positive residual
   // capacity from u; the residual capacity is asked only when the labels fit.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Vertex> find_push_node(const NetworkOf<Cap>& g,
@@ -251,14 +253,15 @@ struct PR {
     return VertexSetR::find_first(
         [&](const Vertex& w) {
           const Vertex lw = VertexMapR::find(label_default, labels, w);
-          // Exact integer equality lu = lw + 1, without forming lw + 1.
+          // Exact integer equality lu = lw + 1, without overflow: lw + 1 is
+          // formed only below the largest label.
           return lw != std::numeric_limits<Vertex>::max() && lu == lw + 1 &&
                  z_lt_dec(0, res_cap(g, flows, u, w).num);
         },
         S);
   }
 
-  // 18: v is active: neither the sink (asked first) nor the source, with
+  // v is active: neither the sink (asked first) nor the source, with
   // positive excess.
   template <CapacityFunction Cap>
   [[nodiscard]] static bool has_excess_not_sink(const NetworkOf<Cap>& g, const Excesses& excesses,
@@ -272,7 +275,7 @@ struct PR {
     return z_lt_dec(0, ExcessMapR::find(q_zero, excesses, v).num);
   }
 
-  // 19: the main loop from any state; the observer of an untraced run does
+  // The main loop from any state; the observer of an untraced run does
   // nothing.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr_helper(const NetworkOf<Cap>& g, Flows flows,
@@ -283,7 +286,11 @@ struct PR {
                 fuel, unobserved);
   }
 
-  // 20: saturates one source edge (u, w); c(u, w) is asked once per update.
+  // Saturates one source edge (u, w): its flow, then u's excess, then w's.
+  // New keys of one bucket walk newest first, so this order decides whether
+  // the source or a head that shares its bucket prints first among the
+  // excess lines. Each update asks c(u, w) itself: three calls per edge, which
+  // a capacity function that counts its calls can tell.
   template <CapacityFunction Cap>
   [[nodiscard]] static Saturation initial_push_step(const NetworkOf<Cap>& g, Saturation acc,
                                                     const Edge& e) {
@@ -304,7 +311,7 @@ struct PR {
     return acc;
   }
 
-  // 21: saturates every edge leaving the source, in ascending order of its
+  // Saturates every edge leaving the source, in ascending order of its
   // head, into fresh tables.
   template <CapacityFunction Cap>
   [[nodiscard]] static Saturation initial_push(const NetworkOf<Cap>& g) {
@@ -317,7 +324,7 @@ struct PR {
         Saturation{EdgeMapR::empty(q_zero), ExcessMapR::empty(q_zero), VSet(VertexSetR::empty)});
   }
 
-  // 22: a whole computation.
+  // A whole computation.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
     Start st = start(g);
@@ -325,7 +332,7 @@ struct PR {
                       std::move(st.sat.active), st.fuel);
   }
 
-  // 23: the net flow into u over the listed vertices (each counted as often
+  // The net flow into u over the listed vertices (each counted as often
   // as listed), not reduced.
   template <class List>
   [[nodiscard]] static Q excess_loop(const Flows& flows, Vertex u, const List& list) {
@@ -338,7 +345,7 @@ struct PR {
     return qminus(QSumList(in), QSumList(out));
   }
 
-  // 24-25: case analysis of a trace entry; the cases come in declaration
+  // Case analysis of a trace entry; the cases come in declaration
   // order (three functions of the entries' fields, then two values).
   template <class FInit, class FPush, class FRelabel, class R>
   [[nodiscard]] static R Tr_rect(FInit&& f_init, FPush&& f_push, FRelabel&& f_relabel,
@@ -368,7 +375,7 @@ struct PR {
                    std::move(relabel_failed), t);
   }
 
-  // 26: gpr_helper with one entry per step, added in front of `trace`.
+  // gpr_helper with one entry per step, added in front of `trace`.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_helper_trace(
       const NetworkOf<Cap>& g, Flows flows, Excesses excesses, Labels labels, VSet active,
@@ -379,7 +386,7 @@ struct PR {
     return {std::move(result), std::move(recorder.trace)};
   }
 
-  // 27: the set-up of gpr, then the traced loop from [Init].
+  // The set-up of gpr, then the traced loop from [Init].
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
     Start st = start(g);
