@@ -1,12 +1,17 @@
 // PR: the generic push-relabel maximum-flow engine.
 //
 // PR<Nat, Tuple, EdgeMap, VertexMap, ExcessMap, EdgeSet, VertexSet> is an
-// instance of 28 operations bound to those records at compile time;
-// instantiating it computes nothing. The engine reaches maps and sets only
-// through the records. Maps are shared mutable tables, so every operation
-// that writes a map takes its handle by value and hands it back: the loops
-// move each handle through and never read one again after passing it on,
-// which makes their results those of persistent maps.
+// instance of 28 operations bound to those records at compile time, plus
+// check_preflow, a debug check; instantiating it computes nothing. The
+// engine reaches maps and sets only through the records. Maps are shared
+// mutable tables, so every operation that writes a map takes its handle by
+// value and hands it back: the loops move each handle through and never read
+// one again after passing it on, which makes their results those of
+// persistent maps.
+//
+// With the invariant checks on (collections/invariant_checks.hpp), every
+// rational the engine stores is checked for den >= 1, and every run of gpr
+// or gpr_trace ends with check_preflow on its flow table.
 //
 // The step rule is fixed: the least active vertex u; the least v with
 // label(u) = label(v) + 1 and positive residual capacity; push
@@ -27,6 +32,7 @@
 #include <forward_list>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -35,6 +41,7 @@
 #include "arith/overflow.hpp"
 #include "arith/q.hpp"
 #include "collections/folds.hpp"
+#include "collections/invariant_checks.hpp"
 #include "collections/types.hpp"
 #include "engine/concepts.hpp"
 #include "engine/network.hpp"
@@ -149,9 +156,9 @@ struct PR {
   // lines.
   [[nodiscard]] static Excesses excess_update(Excesses excesses, Vertex u, const Q& d, Vertex v) {
     excesses = ExcessMapR::update(
-        q_zero, u, [&d](const Q& t) { return qred(qminus(t, d)); }, std::move(excesses));
+        q_zero, u, [&d](const Q& t) { return stored(qminus(t, d)); }, std::move(excesses));
     return ExcessMapR::update(
-        q_zero, v, [&d](const Q& t) { return qred(qplus(t, d)); }, std::move(excesses));
+        q_zero, v, [&d](const Q& t) { return stored(qplus(t, d)); }, std::move(excesses));
   }
 
   // Capacity less flow on an edge (unreduced); otherwise the flow stored
@@ -194,10 +201,10 @@ struct PR {
     excesses = excess_update(std::move(excesses), u, d, v);
     if (EdgeSetR::mem(Edge{u, v}, g.edges)) {
       flows = EdgeMapR::update(
-          q_zero, Edge{u, v}, [&d](const Q& t) { return qred(qplus(t, d)); }, std::move(flows));
+          q_zero, Edge{u, v}, [&d](const Q& t) { return stored(qplus(t, d)); }, std::move(flows));
     } else {
       flows = EdgeMapR::update(
-          q_zero, Edge{v, u}, [&d](const Q& t) { return qred(qminus(t, d)); }, std::move(flows));
+          q_zero, Edge{v, u}, [&d](const Q& t) { return stored(qminus(t, d)); }, std::move(flows));
     }
     return {std::move(flows), std::move(excesses)};
   }
@@ -297,13 +304,13 @@ struct PR {
     const Vertex u = e.from;
     const Vertex w = e.to;
     acc.flows = EdgeMapR::update(
-        q_zero, e, [&](const Q& x) { return qred(qplus(x, g.capacity(u, w))); },
+        q_zero, e, [&](const Q& x) { return stored(qplus(x, g.capacity(u, w))); },
         std::move(acc.flows));
     acc.excesses = ExcessMapR::update(
-        q_zero, u, [&](const Q& x) { return qred(qminus(x, g.capacity(u, w))); },
+        q_zero, u, [&](const Q& x) { return stored(qminus(x, g.capacity(u, w))); },
         std::move(acc.excesses));
     acc.excesses = ExcessMapR::update(
-        q_zero, w, [&](const Q& x) { return qred(qplus(x, g.capacity(u, w))); },
+        q_zero, w, [&](const Q& x) { return stored(qplus(x, g.capacity(u, w))); },
         std::move(acc.excesses));
     if (has_excess_not_sink(g, acc.excesses, w)) {
       acc.active = VertexSetR::add(w, acc.active);
@@ -327,9 +334,10 @@ struct PR {
   // A whole computation.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
-    Start st = start(g);
-    return gpr_helper(g, std::move(st.sat.flows), std::move(st.sat.excesses), std::move(st.labels),
-                      std::move(st.sat.active), st.fuel);
+    return checked_run(g, start(g), [&g](Start st) {
+      return gpr_helper(g, std::move(st.sat.flows), std::move(st.sat.excesses),
+                        std::move(st.labels), std::move(st.sat.active), st.fuel);
+    });
   }
 
   // The net flow into u over the listed vertices (each counted as often
@@ -389,12 +397,40 @@ struct PR {
   // The set-up of gpr, then the traced loop from [Init].
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
-    Start st = start(g);
-    Trace trace;
-    trace.emplace_front(Init{st.sat.flows, st.sat.excesses, st.labels, st.sat.active});
-    return gpr_helper_trace(g, std::move(st.sat.flows), std::move(st.sat.excesses),
-                            std::move(st.labels), std::move(st.sat.active), st.fuel,
-                            std::move(trace));
+    return checked_run(g, start(g), [&g](Start st) {
+      Trace trace;
+      trace.emplace_front(Init{st.sat.flows, st.sat.excesses, st.labels, st.sat.active});
+      return gpr_helper_trace(g, std::move(st.sat.flows), std::move(st.sat.excesses),
+                              std::move(st.labels), std::move(st.sat.active), st.fuel,
+                              std::move(trace));
+    });
+  }
+
+  // Throws std::logic_error unless 0 <= flow <= c(e) for every edge e of the
+  // flow table whose capacity is a rational (den >= 1) at or above 0. From
+  // gpr's set-up this holds after every step: the saturation stores c(e),
+  // and a push, always of a positive amount since an active vertex has
+  // positive excess, adds at most c(e) less e's flow along e or takes at
+  // most e's flow against it. Any other capacity bounds nothing, and a direct
+  // call of gpr_helper may start from any tables, so neither is checked. The
+  // table is walked as the printers walk it, and not at all through records
+  // without a walk; the products are widened, so the check cannot overflow.
+  template <CapacityFunction Cap>
+  static void check_preflow(const NetworkOf<Cap>& g, const Flows& flows) {
+    if constexpr (WalkableEdgeMap<Flows>) {
+      __extension__ using Wide = __int128;
+      iter(
+          [&g](const Edge& e, const Q& flow) {
+            const Q cap = g.capacity(e.from, e.to);
+            if (cap.den < 1 || cap.num < 0) {
+              return;
+            }
+            if (flow.num < 0 || Wide{flow.num} * cap.den > Wide{cap.num} * flow.den) {
+              throw std::logic_error("preflow invariant: a flow outside [0, capacity]");
+            }
+          },
+          flows);
+    }
   }
 
  private:
@@ -467,6 +503,16 @@ struct PR {
     Trace trace;
   };
 
+  // What every value function hands to a flow or excess table: the reduced
+  // value, checked (with the checks on) to keep den >= 1.
+  [[nodiscard]] static Q stored(const Q& q) {
+    const Q r = qred(q);
+    if constexpr (invariant_checks_on) {
+      check_invariant(r);
+    }
+    return r;
+  }
+
   // What gpr and gpr_trace start from: the source's label n, the budget
   // m × n × n, and the saturated source edges.
   struct Start {
@@ -483,6 +529,21 @@ struct PR {
     const std::int64_t fuel =
         checked_mul(checked_mul(m, n, "gpr: step budget"), n, "gpr: step budget");
     return {std::move(labels), fuel, initial_push(g)};
+  }
+
+  // run(start) for gpr and gpr_trace. With the checks on, the run's flow
+  // table is then checked for a preflow's bounds, whichever way the run
+  // ended: the table is shared, so a second handle sees its final contents.
+  template <CapacityFunction Cap, class Run>
+  [[nodiscard]] static auto checked_run(const NetworkOf<Cap>& g, Start st, Run&& run) {
+    if constexpr (invariant_checks_on) {
+      const Flows flows = st.sat.flows;
+      auto out = std::forward<Run>(run)(std::move(st));
+      check_preflow(g, flows);
+      return out;
+    } else {
+      return std::forward<Run>(run)(std::move(st));
+    }
   }
 
   // The active set after a push from u, before v is looked at: u stays while
