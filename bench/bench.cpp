@@ -314,7 +314,7 @@ std::optional<Memory> measure_in_fresh_process(bool traced) {
 }
 
 void BM_memory(benchmark::State& state, bool traced) {
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     const std::optional<Memory> m = measure_in_fresh_process(traced);
     if (!m) {
       state.SkipWithError("the measuring child process failed");

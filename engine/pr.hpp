@@ -453,7 +453,11 @@ struct PR {
       }
       const Vertex u = chosen->first;
       if (const std::optional<Vertex> v = find_push_node(g, flows, labels, u, nodes(g))) {
-        auto [f, e] = push(g, std::move(flows), std::move(excesses), u, *v);
+        // Not a structured binding, which clang-tidy's analyzer follows so
+        // poorly that it takes the handles' release for a garbage branch.
+        std::pair<Flows, Excesses> pushed = push(g, std::move(flows), std::move(excesses), u, *v);
+        const Flows& f = pushed.first;
+        const Excesses& e = pushed.second;
         VSet ac1 = keep_if_active(e, u, std::move(active), std::move(chosen->second));
         const bool v_active = has_excess_not_sink(g, e, *v);
         active = v_active ? VertexSetR::add(*v, ac1) : VertexSetR::remove(*v, ac1);
@@ -462,8 +466,8 @@ struct PR {
         // active, so both are the set handed on; only a direct call with an
         // active set that breaks the activity rule can tell them apart.
         observer.on_push(u, *v, f, e, v_active ? active : ac1);
-        flows = std::move(f);
-        excesses = std::move(e);
+        flows = std::move(pushed.first);
+        excesses = std::move(pushed.second);
       } else {
         std::optional<Labels> relabelled = relabel(g, flows, std::move(labels), u);
         if (!relabelled) {

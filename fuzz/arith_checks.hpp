@@ -271,7 +271,7 @@ inline std::string check_arith(std::span<const std::uint8_t> data) {
     const Q xt{a, as_den(b)};
     const Q yt{c, as_den(d)};
     // In order, stopping at the first mismatch.
-    const std::string f = first_failure(
+    std::string f = first_failure(
         [&] { return check_pos(a, b, budget); }, [&] { return check_pos(c, d, budget); },
         [&] { return check_z(a, b); }, [&] { return check_z(c, d); }, [&] { return check_qred(x); },
         [&] { return check_qred(xt); }, [&] { return check_qred(yt); },

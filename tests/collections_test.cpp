@@ -808,6 +808,7 @@ TEST(Sets, CachedRootsAnswerAsTheirTrees) {
   auto edges = [&rng](Vertex lo, Vertex hi, int count) {
     std::uniform_int_distribution<Vertex> pick(lo, hi);
     std::vector<Edge> out;
+    out.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       out.push_back(Edge{pick(rng), pick(rng)});
     }

@@ -257,7 +257,7 @@ TEST(PreflowInvariant, EmptyAndZeroFlowsHold) {
 // Whole runs with every check on: generated networks large enough for tables to grow and sets
 // to be rebuilt at every step, and networks that break what a flow network usually promises.
 
-gen::TableNetwork with(gen::NetworkData s, const std::vector<Vertex>& nodes, Vertex source,
+gen::TableNetwork with(const gen::NetworkData& s, const std::vector<Vertex>& nodes, Vertex source,
                        Vertex sink) {
   gen::TableNetwork g = s.network();
   g.nodes = VertexSetOrd::of_list(nodes);

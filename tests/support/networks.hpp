@@ -82,8 +82,8 @@ inline Q draw_capacity(std::mt19937_64& rng, Capacities kind) {
   return qred(Q{p, q});
 }
 
-inline NetworkData finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>> pairs, Vertex source,
-                          Vertex sink, std::mt19937_64& rng, Capacities kind) {
+inline NetworkData finish(std::int64_t n, std::set<std::pair<Vertex, Vertex>>&& pairs,
+                          Vertex source, Vertex sink, std::mt19937_64& rng, Capacities kind) {
   NetworkData s;
   s.n = n;
   s.source = source;
