@@ -334,7 +334,7 @@ struct PR {
   // A whole computation.
   template <CapacityFunction Cap>
   [[nodiscard]] static std::optional<Result> gpr(const NetworkOf<Cap>& g) {
-    return checked_run(g, start(g), [&g](Start st) {
+    return checked_run(g, start(g), [&g](Start&& st) {
       return gpr_helper(g, std::move(st.sat.flows), std::move(st.sat.excesses),
                         std::move(st.labels), std::move(st.sat.active), st.fuel);
     });
@@ -397,7 +397,7 @@ struct PR {
   // The set-up of gpr, then the traced loop from [Init].
   template <CapacityFunction Cap>
   [[nodiscard]] static std::pair<std::optional<Result>, Trace> gpr_trace(const NetworkOf<Cap>& g) {
-    return checked_run(g, start(g), [&g](Start st) {
+    return checked_run(g, start(g), [&g](Start&& st) {
       Trace trace;
       trace.emplace_front(Init{st.sat.flows, st.sat.excesses, st.labels, st.sat.active});
       return gpr_helper_trace(g, std::move(st.sat.flows), std::move(st.sat.excesses),
