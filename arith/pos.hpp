@@ -1,11 +1,12 @@
 // Positive numbers on machine integers and the budgeted binary gcd.
 //
 // A positive is an std::int64_t whose valid values are 1 and above; nothing
-// checks the range. Where an operation branches on the shape of a positive
-// (one, even, odd) a value at or below 1 takes the branch of 1; `compare` and
-// `sub` work on the raw values, and a value only passed through keeps its raw
-// value. `ggcd` never divides: it halves, doubles, adds, subtracts and
-// compares, and for positive operands its result satisfies g·x = a, g·y = b.
+// checks the range. `size_nat` and the gcd treat every value at or below 1
+// as 1 (they test a value for being at most 1 before they test it for
+// parity); `compare` and `sub` work on the raw values, and a value only
+// passed through keeps its raw value. `ggcd` never divides: it halves,
+// doubles, adds, subtracts and compares, and for positive operands its
+// result satisfies g·x = a, g·y = b.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "arith/comparison.hpp"
 #include "arith/overflow.hpp"
@@ -26,6 +27,14 @@ struct Q {
 
 // The rational zero, the default of the flow and excess maps.
 inline constexpr Q q_zero{0, 1};
+
+// Throws std::logic_error when q breaks the invariant above (den >= 1), on
+// which every sign test and comparison of a stored value rests.
+inline void check_invariant(const Q& q) {
+  if (q.den < 1) {
+    throw std::logic_error("rational invariant: denominator below 1");
+  }
+}
 
 [[nodiscard]] inline Comparison qcompare(const Q& x, const Q& y) {
   return Z::compare(checked_mul(x.num, y.den, "qcompare"), checked_mul(y.num, x.den, "qcompare"));

@@ -20,6 +20,10 @@ SampleSets sample(const std::vector<Edge>& edges, const std::vector<Vertex>& nod
 
 }  // namespace
 
+// The sets of fN1, fN3, fN4 and fN5 are built and dropped. They fix no
+// printed line nor order; they stay because they are part of the run's work
+// before the printed run: their tree nodes go back to the pool that fN2's
+// sets and every run's derived sets then draw from.
 ExampleNetwork build_sample_networks() {
   (void)sample({{0, 1}}, {0, 1});
   SampleSets fN2 =

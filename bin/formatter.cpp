@@ -3,7 +3,7 @@
 namespace pushrelabel {
 
 void Formatter::write(std::string_view piece) {
-  if (!box_pending_) {
+  if (!holding_) {
     hand_on(piece);
     return;
   }
@@ -12,9 +12,9 @@ void Formatter::write(std::string_view piece) {
   if (pending_width_ < space_left_) {
     return;
   }
-  // Handing on the outer box's opening writes nothing: it opens at column 0,
-  // far below the 68 columns past which an opening breaks the line.
-  box_pending_ = false;
+  // The threshold is reached: everything held goes out in order, and every
+  // later piece as it is written.
+  holding_ = false;
   hand_on_pending();
 }
 
@@ -33,7 +33,7 @@ void Formatter::hand_on(std::string_view piece) {
 
 bool Formatter::flush() {
   hand_on_pending();
-  box_pending_ = true;
+  holding_ = true;
   space_left_ = margin;
   return std::fflush(out_) == 0 && std::ferror(out_) == 0;
 }

@@ -1,11 +1,13 @@
 // The standard formatter: the one writer of the result text.
 //
 // It holds everything written to it while fewer than 78 characters are
-// pending behind its outer box's opening; the piece that brings the pending
-// width to 78 or more releases the box and every pending piece, in order,
-// and from then on each piece goes to the stream as it is written. Text
-// written to the same stream directly therefore lands after what has been
-// handed on and before what is still held. No line is ever broken.
+// pending; the piece that brings the pending width to 78 or more hands on
+// every pending piece, in order, and from then on each piece goes to the
+// stream as it is written. Text written to the same stream directly
+// therefore lands after what has been handed on and before what is still
+// held: that is why the timing line follows a result text of 78 characters
+// or more but precedes a shorter one, such as the empty result's single line
+// break. No line is ever broken, joined or indented.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +27,17 @@ class Formatter {
 
   // Appends a piece of text; its width is its length.
   void write(std::string_view piece);
-  // Closes a box; with only the outer box open this does nothing.
+  // The run's call at the end of its printing. It hands nothing on, and
+  // must not: a result text shorter than the margin comes after the timing
+  // line only because it is still held when the run writes that line.
   void close_box() {}
-  // Hands on everything pending, flushes the stream and starts over with a
-  // new pending outer box. Returns false when the stream reports an error.
+  // Hands on everything pending, flushes the stream and holds again from
+  // the full margin. Returns false when the stream reports an error.
   bool flush();
 
-  // Whether the outer box's opening is still pending (the formatter holds).
-  [[nodiscard]] bool holding() const { return box_pending_; }
+  // Whether the formatter holds what is written to it (nothing has been
+  // handed on since its creation or its last flush).
+  [[nodiscard]] bool holding() const { return holding_; }
 
  private:
   void hand_on(std::string_view piece);
@@ -40,16 +45,15 @@ class Formatter {
   void hand_on_pending();
 
   std::FILE* out_;
-  // The outer box's opening is the front pending item; everything written
-  // since is in pending_.
-  bool box_pending_ = true;
-  // Pieces held behind the pending box, in the order written; empty once
-  // the box has been handed on.
+  // True from creation, and again after each flush, until the pending width
+  // reaches the space left.
+  bool holding_ = true;
+  // Pieces held, in the order written; empty while not holding.
   std::vector<std::string> pending_;
-  // Total width of pending_ (the box's opening has width 0).
+  // Total width of pending_.
   std::int64_t pending_width_ = 0;
-  // The margin less the width of everything handed on so far; it goes on
-  // shrinking across line breaks.
+  // The margin less the width of everything handed on since the last flush;
+  // line breaks do not restore it, so it can go below zero.
   std::int64_t space_left_ = margin;
 };
 

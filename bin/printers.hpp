@@ -65,25 +65,25 @@ void pp_map(const char* lead, const char* middle, KeyPrinter&& kp, ValuePrinter&
 }
 }  // namespace detail
 
-// "Edge: %a, flow: %a\n" per entry.
+// "Edge: <key>, flow: <value>\n" per entry, the key by kp, the value by vp.
 template <class KeyPrinter, class ValuePrinter, class Map>
 void pp_edge_map(KeyPrinter&& kp, ValuePrinter&& vp, Formatter& f, const Map& m) {
   detail::pp_map("Edge: ", ", flow: ", kp, vp, f, m);
 }
 
-// "Vertex: %a, excess: %a\n" per entry.
+// "Vertex: <key>, excess: <value>\n" per entry, likewise.
 template <class KeyPrinter, class ValuePrinter, class Map>
 void pp_excess_map(KeyPrinter&& kp, ValuePrinter&& vp, Formatter& f, const Map& m) {
   detail::pp_map("Vertex: ", ", excess: ", kp, vp, f, m);
 }
 
-// "Vertex: %a, label: %a\n" per entry.
+// "Vertex: <key>, label: <value>\n" per entry, likewise.
 template <class KeyPrinter, class ValuePrinter, class Map>
 void pp_vert_map(KeyPrinter&& kp, ValuePrinter&& vp, Formatter& f, const Map& m) {
   detail::pp_map("Vertex: ", ", label: ", kp, vp, f, m);
 }
 
-// "%a\n%a\n%a": the flow, excess and label maps.
+// The flow map, "\n", the excess map, "\n", the label map.
 inline void pp_triple(Formatter& f, const PRNat::Result& r) {
   pp_edge_map(pp_edge, pp_Q, f, r.flows);
   f.write("\n");
@@ -92,7 +92,7 @@ inline void pp_triple(Formatter& f, const PRNat::Result& r) {
   pp_vert_map(pp_v, pp_int, f, r.labels);
 }
 
-// "%a\n": nothing for the empty result, the triple otherwise.
+// The triple, or nothing for the empty result; then "\n".
 inline void pp_formatter(Formatter& f, const std::optional<PRNat::Result>& r) {
   if (r) {
     pp_triple(f, *r);

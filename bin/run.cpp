@@ -39,6 +39,10 @@ void run(std::FILE* out, Formatter& std_formatter) {
 
 int finish(std::FILE* out, std::FILE* err, Formatter& std_formatter, Formatter& err_formatter) {
   bool written = std_formatter.flush();
+  // Nothing writes to the error formatter, so this only flushes standard
+  // error; it stays, after the standard formatter's flush, so that anything
+  // ever held there reaches standard error after all of the result text has
+  // reached standard output.
   (void)err_formatter.flush();
   written = std::fflush(out) == 0 && written;
   std::fflush(err);

@@ -10,8 +10,7 @@ enum class EqDecision { Equal, Different };
 
 struct Nat {
   [[nodiscard]] static constexpr bool eqb(Vertex n, Vertex m) { return n == m; }
-  // The answer of the simultaneous descent towards 0, which for natural
-  // numbers is plain equality: no need to descend n times.
+  // The same equality as eqb, given as a decision.
   [[nodiscard]] static constexpr EqDecision equal(Vertex n, Vertex m) {
     return n == m ? EqDecision::Equal : EqDecision::Different;
   }

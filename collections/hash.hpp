@@ -4,6 +4,11 @@
 // unseeded, all arithmetic modulo 2^32 in unsigned integers. A key hashes to
 // the same non-negative 30-bit value in every run and every table, which is
 // what makes the walk order of a table (and so the printed order) fixed.
+//
+// Every constant, shift and rotation below, the word of an integer and the
+// 30-bit mask included, decides a key's bucket and so the order in which the
+// flow, excess and label lines print: a different but equally good hash
+// prints the same lines in another order.
 #pragma once
 
 #include <bit>
@@ -55,6 +60,8 @@ struct NatH {
 };
 
 // Key module of the edge tables: 0x800 is mixed in first, then both ends.
+// The leading 0x800 and the order of the ends are part of the hash, so of
+// the order of the flow lines.
 struct EdgeH {
   using key_type = Edge;
   [[nodiscard]] static constexpr bool equal(const Edge& a, const Edge& b) {

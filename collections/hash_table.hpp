@@ -14,6 +14,9 @@
 // entry of a vertex or edge key directly, and only keys it does not cover
 // are searched in their chain. Writes of new keys still go to the head of
 // their chain, so the index changes no walk.
+//
+// With the invariant checks on (invariant_checks.hpp), every growth ends
+// with check_invariant().
 #pragma once
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/invariant_checks.hpp"
 #include "collections/rc.hpp"
 #include "collections/side_index.hpp"
 
@@ -172,6 +176,12 @@ class HashTable : public RcCounted {
       }
     }
     buckets_ = std::move(heads);
+    if constexpr (invariant_checks_on) {
+      // Growth relinked every chain: each entry must now lie in its key's
+      // bucket of the new count. The check is linear in the entries and the
+      // side index, and growth comes once per doubling of the keys.
+      check_invariant();
+    }
   }
 
   [[noreturn]] static void fail(const char* what) {

@@ -83,6 +83,11 @@ class BlockPool {
 // on, the global heap otherwise.
 template <class Node>
 struct Pooled {
+  // The sized delete below is the usual deallocation function of this new,
+  // as no one-parameter delete is declared; it needs the size to tell a
+  // pooled block from a heap one. misc-new-delete-overloads takes it for a
+  // placement form.
+  // NOLINTNEXTLINE(misc-new-delete-overloads)
   [[nodiscard]] static void* operator new(std::size_t size) {
     if constexpr (enabled) {
       if (size == sizeof(Node)) {

@@ -15,12 +15,18 @@
 // flat hash table when it offers a hash, otherwise a binary search of the
 // flat elements. The cache is built only once the queries to that root have
 // cost about as much as building it (two walks, or 2^height / height
-// descents), so it at most doubles the cost of the queries it serves. The network's vertex set, walked at every step, and its
-// edge set, asked once per residual capacity, get theirs early; the sets the
-// engine derives step by step never do.
+// descents), so it at most doubles the cost of the queries it serves. The
+// network's vertex set, walked at every step, and its edge set, asked once
+// per residual capacity, get theirs early; the sets the engine derives step
+// by step never do.
 //
 // Tree nodes come from a free-list pool (node_pool.hpp), except under
 // AddressSanitizer.
+//
+// With the invariant checks on (invariant_checks.hpp), every node is checked
+// as it is built: `add`, `remove` and `filter` build their new nodes bottom
+// up over subtrees that were checked when they were built, so this checks
+// what each update rebuilt, at O(height) a node, not the whole tree.
 #pragma once
 
 #include <algorithm>
@@ -33,9 +39,11 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "collections/invariant_checks.hpp"
 #include "collections/node_pool.hpp"
 #include "collections/rc.hpp"
 
@@ -328,7 +336,7 @@ class OrderedSet {
   // Throws std::logic_error when the order, the balance or the root's cache
   // is broken.
   void check_invariant() const {
-    (void)check(root_.get(), nullptr, nullptr);
+    check(root_.get(), nullptr, nullptr);
     const Node* r = root_.get();
     if (r == nullptr || !r->cache) {
       return;
@@ -341,11 +349,11 @@ class OrderedSet {
     const std::vector<T>& flat = r->cache->flat();
     if (!std::ranges::equal(walked, flat,
                             [](const T& a, const T& b) { return Cmp::compare(a, b) == 0; })) {
-      throw std::logic_error("ordered set invariant: flat elements differ from the tree");
+      fail("flat elements differ from the tree");
     }
     for (const T& x : walked) {
       if (!r->cache->contains(x)) {
-        throw std::logic_error("ordered set invariant: an element missing from the index");
+        fail("an element missing from the index");
       }
     }
   }
@@ -446,7 +454,11 @@ class OrderedSet {
 
   static Link node(Link l, const T& v, Link r) {
     const std::int32_t h = 1 + std::max(height(l), height(r));
-    return Link(new Node(std::move(l), v, std::move(r), h));
+    Link n(new Node(std::move(l), v, std::move(r), h));
+    if constexpr (invariant_checks_on) {
+      check_built(*n);
+    }
+    return n;
   }
 
   // Rebuilds a node whose subtrees' heights differ by at most two.
@@ -528,23 +540,58 @@ class OrderedSet {
     return node(build(sorted.first(mid)), sorted[mid], build(sorted.subspan(mid + 1)));
   }
 
-  static std::int32_t check(const Node* n, const T* lo, const T* hi) {
+  // The whole tree under n, its elements strictly between lo and hi (where
+  // given).
+  static void check(const Node* n, const T* lo, const T* hi) {
     if (n == nullptr) {
-      return 0;
+      return;
     }
     if ((lo != nullptr && Cmp::compare(*lo, n->value) >= 0) ||
         (hi != nullptr && Cmp::compare(n->value, *hi) >= 0)) {
-      throw std::logic_error("ordered set invariant: elements out of order");
+      fail("elements out of order");
     }
-    const std::int32_t hl = check(n->left.get(), lo, &n->value);
-    const std::int32_t hr = check(n->right.get(), &n->value, hi);
-    if (n->height != 1 + std::max(hl, hr)) {
-      throw std::logic_error("ordered set invariant: wrong height");
+    check(n->left.get(), lo, &n->value);
+    check(n->right.get(), &n->value, hi);
+    check_heights(*n);
+  }
+
+  // n's height and balance, given its children's heights are right.
+  static void check_heights(const Node& n) {
+    const std::int32_t hl = height(n.left);
+    const std::int32_t hr = height(n.right);
+    if (n.height != 1 + std::max(hl, hr)) {
+      fail("wrong height");
     }
     if (hl > hr + 1 || hr > hl + 1) {
-      throw std::logic_error("ordered set invariant: unbalanced");
+      fail("unbalanced");
     }
-    return n->height;
+  }
+
+  // A node just built over two subtrees that keep the invariants: its
+  // heights, and its value above the greatest element of the left subtree
+  // and below the least of the right.
+  static void check_built(const Node& n) {
+    check_heights(n);
+    if (const Node* l = n.left.get(); l != nullptr) {
+      while (l->right) {
+        l = l->right.get();
+      }
+      if (Cmp::compare(l->value, n.value) >= 0) {
+        fail("elements out of order");
+      }
+    }
+    if (const Node* r = n.right.get(); r != nullptr) {
+      while (r->left) {
+        r = r->left.get();
+      }
+      if (Cmp::compare(n.value, r->value) >= 0) {
+        fail("elements out of order");
+      }
+    }
+  }
+
+  [[noreturn]] static void fail(const char* what) {
+    throw std::logic_error(std::string("ordered set invariant: ") + what);
   }
 
   // The tree; empty for the empty set.

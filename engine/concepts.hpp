@@ -52,6 +52,14 @@ concept SetRecordOf = std::copyable<typename R::set_type> &&
     std::ranges::range_value_t<decltype(R::to_list(std::declval<const typename R::set_type&>()))>,
     T>;
 
+// A flow table that can be walked entry by entry with iter(f, map), as the
+// printers walk it. No record offers a walk and the engine's steps need
+// none; only the debug check of a preflow's bounds uses one, where it exists.
+template <class M>
+concept WalkableEdgeMap = requires(const M& m, void (&f)(const Edge&, const Q&)) {
+  iter(f, m);
+};
+
 // The capacity component of a network: (from, to) -> Q.
 template <class C>
 concept CapacityFunction = std::copy_constructible<C> &&
