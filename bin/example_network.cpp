@@ -20,10 +20,11 @@ SampleSets sample(const std::vector<Edge>& edges, const std::vector<Vertex>& nod
 
 }  // namespace
 
-// The sets of fN1, fN3, fN4 and fN5 are built and dropped. They fix no
-// printed line nor order; they stay because they are part of the run's work
-// before the printed run: their tree nodes go back to the pool that fN2's
-// sets and every run's derived sets then draw from.
+// The sets of fN1, fN3, fN4 and fN5 are built and dropped. No printed line
+// or order depends on them: they are the program's start-up work, done in
+// the order the program has always done it (each edge set before its vertex
+// set, fN1 to fN5), and removing them would change only what the process
+// does before its printed run, never what it prints.
 ExampleNetwork build_sample_networks() {
   (void)sample({{0, 1}}, {0, 1});
   SampleSets fN2 =
