@@ -28,7 +28,7 @@
 #include "collections/total_map.hpp"
 #include "engine/concepts.hpp"
 #include "engine/network.hpp"
-#include "tests/support/networks.hpp"
+#include "testkit/networks.hpp"
 
 namespace pushrelabel {
 
