@@ -115,6 +115,7 @@ inline bool overflow_possible(const gen::NetworkData& net_data) {
   const auto mul = [](u128 a, u128 b) { return a != 0 && b > cap / a ? cap : a * b; };
   u128 l = 1;
   for (const Q& q : net_data.capacities) {
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): the decoder gives every den >= 1.
     l = mul(l / gcd128(l, static_cast<u128>(q.den)), static_cast<u128>(q.den));
   }
   u128 sl = 0;
