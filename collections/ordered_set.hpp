@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +44,7 @@
 
 #include "collections/invariant_checks.hpp"
 #include "collections/node_pool.hpp"
+#include "collections/presence_grid.hpp"
 #include "collections/rc.hpp"
 
 namespace pushrelabel {
@@ -90,13 +90,10 @@ class OrderedSet {
     [[nodiscard]] bool contains(const T& x) const {
       if constexpr (planar) {
         const auto [a, b] = Cmp::coordinates(x);
-        const std::uint64_t cell_or = static_cast<std::uint64_t>(a) | static_cast<std::uint64_t>(b);
-        if (cell_or < side_) {
-          const auto c = static_cast<std::size_t>((static_cast<std::uint64_t>(a) << shift_) |
-                                                  static_cast<std::uint64_t>(b));
-          return ((grid_[c / 64] >> (c % 64)) & 1U) != 0;
+        if (grid_.covers(a, b)) {
+          return grid_.test(a, b);
         }
-        if (side_ != 0) {
+        if (grid_.in_use()) {
           return false;  // every element lies inside the grid
         }
       }
@@ -115,8 +112,8 @@ class OrderedSet {
     }
 
    private:
-    // The grid, when every coordinate is non-negative and the bitmap stays
-    // within a small multiple of the elements (or 4 Mbit).
+    // The grid, when every coordinate is non-negative and the grid fits its
+    // budget for these elements.
     bool build_grid() {
       std::uint64_t top = 0;
       for (const T& x : flat_) {
@@ -126,21 +123,15 @@ class OrderedSet {
         }
         top = std::max({top, static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b)});
       }
-      const std::uint64_t side = std::bit_ceil(top + 1);
-      const std::uint64_t budget =
-          std::max<std::uint64_t>(std::uint64_t{1} << 22, 64 * std::uint64_t{flat_.size()});
-      if (side > budget / side) {
+      std::optional<PresenceGrid> grid = PresenceGrid::covering(top, flat_.size());
+      if (!grid) {
         return false;
       }
-      shift_ = static_cast<unsigned>(std::countr_zero(side));
-      grid_.assign(std::max<std::size_t>(1, static_cast<std::size_t>(side * side / 64)), 0);
       for (const T& x : flat_) {
         const auto [a, b] = Cmp::coordinates(x);
-        const auto c = static_cast<std::size_t>((static_cast<std::uint64_t>(a) << shift_) |
-                                                static_cast<std::uint64_t>(b));
-        grid_[c / 64] |= std::uint64_t{1} << (c % 64);
+        grid->set(a, b);
       }
-      side_ = side;
+      grid_ = std::move(*grid);
       return true;
     }
 
@@ -162,12 +153,10 @@ class OrderedSet {
     }
 
     std::vector<T> flat_;
-    // The grid covers coordinates below side_ (a power of two, 0 when the
-    // grid is not used): bit (a << shift_ | b) is set exactly for the
-    // elements with coordinates (a, b).
-    std::uint64_t side_ = 0;
-    unsigned shift_ = 0;
-    std::vector<std::uint64_t> grid_;
+    // For a planar order whose elements all fit one: bit (a, b) is set
+    // exactly for the elements with coordinates (a, b). Covers nothing
+    // otherwise.
+    PresenceGrid grid_;
     // Without the grid, for a hashing order: open addressing with linear
     // probing, at most half full; used_[i] tells whether slots_[i] holds an
     // element. Without either, membership is a binary search of flat_.

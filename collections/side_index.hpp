@@ -23,11 +23,14 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "collections/presence_grid.hpp"
 #include "collections/types.hpp"
 
 namespace pushrelabel {
@@ -149,7 +152,7 @@ class PairIndex {
   [[nodiscard]] static constexpr bool covers(const Edge& /*k*/) { return true; }
 
   [[nodiscard]] Entry* at(Edge k) const {
-    if (in_grid(k) && !bit(k)) {
+    if (grid_.covers(k.from, k.to) && !grid_.test(k.from, k.to)) {
       return nullptr;
     }
     return probe(k);
@@ -172,8 +175,8 @@ class PairIndex {
     } else {
       place(e);
     }
-    if (in_grid(e->key)) {
-      set_bit(e->key);
+    if (grid_.covers(e->key.from, e->key.to)) {
+      grid_.set(e->key.from, e->key.to);
     } else {
       grow_grid(e->key, entries);
     }
@@ -188,7 +191,7 @@ class PairIndex {
       if (at(x.key) != &x) {
         fail("an edge entry is not found at its own address");
       }
-      if (in_grid(x.key)) {
+      if (grid_.covers(x.key.from, x.key.to)) {
         ++in_grid_count;
       }
     }
@@ -196,20 +199,12 @@ class PairIndex {
                                   slots_, [](const Entry* e) { return e != nullptr; }))) {
       fail("edge slots and entries differ in number");
     }
-    std::size_t bits = 0;
-    for (const std::uint64_t w : grid_) {
-      bits += static_cast<std::size_t>(std::popcount(w));
-    }
-    if (bits != in_grid_count) {
+    if (grid_.count() != in_grid_count) {
       fail("a presence bit without an entry");
     }
   }
 
  private:
-  // The grid covers coordinates below this power of two when the table is
-  // large enough to pay for the bitmap.
-  static constexpr std::size_t grid_floor_bits = std::size_t{1} << 22;
-
   [[nodiscard]] std::size_t slot_of(const Edge& k) const {
     const std::uint64_t h = (static_cast<std::uint64_t>(k.from) * 0x9e3779b97f4a7c15U +
                              static_cast<std::uint64_t>(k.to)) *
@@ -240,21 +235,6 @@ class PairIndex {
     slots_[i] = e;
   }
 
-  [[nodiscard]] bool in_grid(const Edge& k) const {
-    return (static_cast<std::uint64_t>(k.from) | static_cast<std::uint64_t>(k.to)) < side_;
-  }
-  [[nodiscard]] std::size_t cell(const Edge& k) const {
-    return (static_cast<std::size_t>(k.from) << shift_) | static_cast<std::size_t>(k.to);
-  }
-  [[nodiscard]] bool bit(const Edge& k) const {
-    const std::size_t c = cell(k);
-    return ((grid_[c / 64] >> (c % 64)) & 1U) != 0;
-  }
-  void set_bit(const Edge& k) {
-    const std::size_t c = cell(k);
-    grid_[c / 64] |= std::uint64_t{1} << (c % 64);
-  }
-
   // Widens the grid to cover k, when both coordinates are non-negative and
   // the bitmap stays within its budget.
   template <class Entries>
@@ -262,17 +242,15 @@ class PairIndex {
     if (k.from < 0 || k.to < 0) {
       return;
     }
-    const auto side = std::bit_ceil(static_cast<std::uint64_t>(std::max(k.from, k.to)) + 1);
-    const std::size_t budget = std::max(grid_floor_bits, 64 * std::size(entries));
-    if (side > budget / side) {
+    std::optional<PresenceGrid> wider = PresenceGrid::covering(
+        static_cast<std::uint64_t>(std::max(k.from, k.to)), std::size(entries));
+    if (!wider) {
       return;
     }
-    shift_ = static_cast<unsigned>(std::countr_zero(side));
-    side_ = side;
-    grid_.assign(std::max<std::size_t>(1, static_cast<std::size_t>(side * side) / 64), 0);
+    grid_ = std::move(*wider);
     for (const Entry& x : entries) {
-      if (in_grid(x.key)) {
-        set_bit(x.key);
+      if (grid_.covers(x.key.from, x.key.to)) {
+        grid_.set(x.key.from, x.key.to);
       }
     }
   }
@@ -280,17 +258,10 @@ class PairIndex {
   // Open addressing with linear probing: every entry of the table once, at
   // most half of the slots used; nullptr marks a free slot.
   std::vector<Entry*> slots_;
-  // Presence bitmap: bit (from << shift_ | to) is set exactly when an entry
-  // holds that key, for 0 <= from, to < side_ = 2^shift_; side_ is 0 until
-  // a key fits.
-  std::vector<std::uint64_t> grid_;
-  std::uint64_t side_ = 0;
-  unsigned shift_ = 0;
+  // A key's bit is set exactly when an entry holds it, for every key the
+  // grid covers; it covers nothing until a key fits its budget.
+  PresenceGrid grid_;
 };
-
-}  // namespace side_index
-
-namespace side_index {
 
 // The index a table keeps for its key type; keys compare with ==.
 template <class Key, class Entry>
