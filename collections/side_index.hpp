@@ -33,9 +33,7 @@
 #include "collections/presence_grid.hpp"
 #include "collections/types.hpp"
 
-namespace pushrelabel {
-
-namespace side_index {
+namespace pushrelabel::side_index {
 
 [[noreturn]] inline void fail(const char* what) {
   throw std::logic_error(std::string("hash table side index: ") + what);
@@ -277,6 +275,4 @@ struct For<Edge, Entry> {
   using type = PairIndex<Entry>;
 };
 
-}  // namespace side_index
-
-}  // namespace pushrelabel
+}  // namespace pushrelabel::side_index
