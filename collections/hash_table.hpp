@@ -25,6 +25,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collections/invariant_checks.hpp"
@@ -62,18 +63,28 @@ class HashTable : public RcCounted {
     update(k, v, [&v](const Value&) { return v; });
   }
 
-  // Writes f(current value, or d when absent) under k, calling f once. An
-  // existing entry is overwritten in place; a new key enters at the head.
+  // Finds k's value (d when absent), calls f once with a copy of it, then
+  // writes f's result under k: an existing entry is overwritten in place, a
+  // new key enters at the head. f may itself write to this table; the copy
+  // keeps what it was handed from changing under it, and since an entry
+  // never moves or goes away, only a key that was absent needs a second
+  // lookup, and only when f added an entry.
   template <class F>
   void update(const Key& k, const Value& d, F&& f) {
     if (Entry* e = find_entry(k); e != nullptr) {
-      Value v = f(static_cast<const Value&>(e->value));
-      e->key = k;
-      e->value = std::move(v);
-      side_.wrote(*e);
+      Value v = f(Value(e->value));
+      overwrite(*e, k, std::move(v));
       return;
     }
-    insert_at_head(k, f(d));
+    const std::size_t count = entries_.size();
+    Value v = f(Value(d));
+    if (entries_.size() != count) {
+      if (Entry* e = find_entry(k); e != nullptr) {
+        overwrite(*e, k, std::move(v));
+        return;
+      }
+    }
+    insert_at_head(k, std::move(v));
   }
 
   // Calls f(key, value) for every entry in walk order.
@@ -147,6 +158,12 @@ class HashTable : public RcCounted {
 
   [[nodiscard]] std::size_t index(const Key& k) const {
     return static_cast<std::size_t>(KeyH::hash(k)) & (buckets_.size() - 1);
+  }
+
+  void overwrite(Entry& e, const Key& k, Value v) {
+    e.key = k;
+    e.value = std::move(v);
+    side_.wrote(e);
   }
 
   void insert_at_head(const Key& k, Value v) {

@@ -386,6 +386,171 @@ TEST(MapSemantics, UpdateCallsFunctionOnceWithDefaultOrStoredValue) {
   EXPECT_EQ(m->entry_count(), 1U);
 }
 
+// A function handed to `update` may itself write to the same map. The result must be that of
+// find, then f on a copy of what was found, then the write of f's result: each key stored once,
+// and f's own writes to the key overwritten by its result. Run on each kind of table lookup:
+// vertex keys (their direct slots), edge keys (their open addressing), and keys the table
+// finds only through its chains.
+struct ChainKey {
+  std::int64_t k;
+  friend bool operator==(const ChainKey&, const ChainKey&) = default;
+  friend void PrintTo(const ChainKey& x, std::ostream* os) { *os << x.k; }
+};
+struct ChainH {
+  using key_type = ChainKey;
+  static bool equal(const ChainKey& a, const ChainKey& b) { return a.k == b.k; }
+  static std::uint32_t hash(const ChainKey& x) { return NatH::hash(x.k); }
+};
+
+// Integers in and out of each map kind's keys and values, so one table of cases serves all.
+struct VertexKind {
+  using Map = VertexMap;
+  using KeyH = NatH;
+  static Vertex key(std::int64_t i) { return i; }
+  static Vertex value(std::int64_t i) { return i; }
+  static std::int64_t number(Vertex v) { return v; }
+};
+struct EdgeKind {
+  using Map = EdgeMap;
+  using KeyH = EdgeH;
+  static Edge key(std::int64_t i) { return Edge{i / 8, i}; }
+  static Q value(std::int64_t i) { return Q{i, 1}; }
+  static std::int64_t number(const Q& v) { return v.num; }
+};
+struct ChainKind {
+  using Map = TotalMap<ChainH, std::int64_t>;
+  using KeyH = ChainH;
+  static ChainKey key(std::int64_t i) { return ChainKey{i}; }
+  static std::int64_t value(std::int64_t i) { return i; }
+  static std::int64_t number(std::int64_t v) { return v; }
+};
+
+// What f does to the map before it returns its argument + 1.
+struct Reentry {
+  enum Kind { Replace, Remove, Update } kind;
+  std::int64_t key;
+  std::int64_t value;  // Replace: the value written; Update: what the inner f adds
+};
+
+std::vector<std::int64_t> range(std::int64_t first, std::int64_t last) {
+  std::vector<std::int64_t> out;
+  for (std::int64_t i = first; i <= last; ++i) {
+    out.push_back(i);
+  }
+  return out;
+}
+template <class T>
+std::vector<T> join(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<Reentry> replaces(const std::vector<std::int64_t>& keys) {
+  std::vector<Reentry> out;
+  out.reserve(keys.size());
+  for (const std::int64_t k : keys) {
+    out.push_back({Reentry::Replace, k, 1});
+  }
+  return out;
+}
+
+constexpr std::int64_t kUpdated = 5;
+constexpr std::int64_t kDefault = 7;
+
+struct ReentrantCase {
+  std::string name;
+  // Written before the update, in order: kUpdated with 5 where listed, any other key with 1.
+  std::vector<std::int64_t> before;
+  std::vector<Reentry> inside;
+  std::int64_t expected_arg;
+  std::int64_t expected_value;
+  // Every key in order of first write, for the walk.
+  std::vector<std::int64_t> first_writes;
+};
+
+std::vector<ReentrantCase> reentrant_cases() {
+  const std::int64_t k = kUpdated;
+  const std::vector<std::int64_t> others = range(100, 130);  // 31 keys
+  return {
+      {"absent; f writes the key", {}, {{Reentry::Replace, k, 100}}, kDefault, kDefault + 1, {k}},
+      {"present; f writes the key first", {k}, {{Reentry::Replace, k, 100}}, 5, 6, {k}},
+      {"present; f removes the key", {k}, {{Reentry::Remove, k, 0}}, 5, 6, {k}},
+      {"absent; f removes the key", {}, {{Reentry::Remove, k, 0}}, kDefault, kDefault + 1, {k}},
+      {"absent; f updates the key", {}, {{Reentry::Update, k, 10}}, kDefault, kDefault + 1, {k}},
+      {"present; f updates the key", {k}, {{Reentry::Update, k, 10}}, 5, 6, {k}},
+      {"absent; f writes other keys only",
+       {},
+       replaces({6, 8, 9}),
+       kDefault,
+       kDefault + 1,
+       {6, 8, 9, k}},
+      // 31 keys, then f's 131 and 132: the table grows inside f, before the update's own write.
+      {"absent; f writes other keys until the table grows", others, replaces({131, 132}), kDefault,
+       kDefault + 1, join(others, {131, 132, k})},
+      {"present; f writes other keys until the table grows", join({k}, others), replaces({131}), 5,
+       6, join(join({k}, others), {131})},
+      {"absent; f writes the key, then others until the table grows", others,
+       join({{Reentry::Replace, k, 100}}, replaces({131})), kDefault, kDefault + 1,
+       join(others, {k, 131})},
+  };
+}
+
+template <class Kind>
+void check_reentrant_updates() {
+  using Map = typename Kind::Map;
+  using Value = typename Map::value_type;
+  const Value d = Kind::value(kDefault);
+  for (const ReentrantCase& c : reentrant_cases()) {
+    SCOPED_TRACE(c.name);
+    typename Map::map_type m = Map::empty(d);
+    for (const std::int64_t k : c.before) {
+      m = Map::replace(d, Kind::key(k), Kind::value(k == kUpdated ? 5 : 1), std::move(m));
+    }
+    // A handle of f's own, as a caller's function would hold one.
+    const typename Map::map_type inner = m;
+    std::vector<std::int64_t> args;
+    m = Map::update(
+        d, Kind::key(kUpdated),
+        [&](const Value& v) {
+          for (const Reentry& r : c.inside) {
+            const auto key = Kind::key(r.key);
+            switch (r.kind) {
+              case Reentry::Replace:
+                (void)Map::replace(d, key, Kind::value(r.value), inner);
+                break;
+              case Reentry::Remove:
+                (void)Map::remove(d, key, inner);
+                break;
+              case Reentry::Update:
+                (void)Map::update(
+                    d, key, [&r](const Value& w) { return Kind::value(Kind::number(w) + r.value); },
+                    inner);
+                break;
+            }
+          }
+          args.push_back(Kind::number(v));
+          return Kind::value(Kind::number(v) + 1);
+        },
+        std::move(m));
+    EXPECT_EQ(args, std::vector<std::int64_t>{c.expected_arg}) << "f is called once, on a copy";
+    EXPECT_EQ(Map::find(d, m, Kind::key(kUpdated)), Kind::value(c.expected_value));
+    EXPECT_NO_THROW(m->check_invariant());
+    std::vector<typename Map::key_type> first_writes;
+    for (const std::int64_t k : c.first_writes) {
+      first_writes.push_back(Kind::key(k));
+    }
+    std::size_t buckets = 0;
+    EXPECT_EQ(walk_keys<Map>(m), model_walk<typename Kind::KeyH>(first_writes, &buckets));
+    EXPECT_EQ(m->bucket_count(), buckets);
+    EXPECT_EQ(m->entry_count(), c.first_writes.size());
+  }
+}
+
+TEST(MapSemantics, UpdateWhoseFunctionWritesTheSameMap) {
+  check_reentrant_updates<VertexKind>();
+  check_reentrant_updates<EdgeKind>();
+  check_reentrant_updates<ChainKind>();
+}
+
 TEST(MapSemantics, RemoveStoresTheDefaultAndKeepsTheKey) {
   VertexMap::map_type m = VertexMap::empty(0);
   m = VertexMap::replace(0, 4, 40, std::move(m));
