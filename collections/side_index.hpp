@@ -13,9 +13,10 @@
 //   excess is one load from a flat array. The slots grow to cover a new key
 //   while they stay within a small multiple of the entry count; other keys
 //   use the chains.
-// - PairIndex, for edge keys: open addressing over every entry, with a cheap
-//   hash, and a presence bitmap over the small coordinates in front of it,
-//   so that the common miss (a pair that is not a neighbour) costs one bit.
+// - PairIndex, for edge keys: open addressing over every entry
+//   (probe_table.hpp), and a presence bitmap over the small coordinates in
+//   front of it, so that the common miss (a pair that is not a neighbour)
+//   costs one bit.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "collections/presence_grid.hpp"
+#include "collections/probe_table.hpp"
 #include "collections/types.hpp"
 
 namespace pushrelabel::side_index {
@@ -66,8 +68,8 @@ class DenseIndex {
   [[nodiscard]] Entry* at(Vertex k) const { return slots_[static_cast<std::size_t>(k)].entry; }
   // The value of a covered key, or d when it has no entry, read from the
   // slot itself. Whether a vertex has an entry varies from one vertex to the
-  // next, so both values are read and one is selected, without a branch to
-  // mispredict.
+  // next, so an integer value (a label) is selected by a mask, without a
+  // branch to mispredict; any other value (an excess) takes the branch.
   [[nodiscard]] Value value_or(Vertex k, const Value& d) const {
     const Slot& s = slots_[static_cast<std::size_t>(k)];
     if constexpr (std::is_integral_v<Value>) {
@@ -165,13 +167,13 @@ class PairIndex {
   template <class Entries>
   void add(Entry* e, Entries& entries) {
     const std::size_t count = std::size(entries);
-    if (2 * count > slots_.size()) {
-      slots_.assign(std::max<std::size_t>(64, std::bit_ceil(4 * count)), nullptr);
-      for (Entry& x : entries) {
-        place(&x);
-      }
+    if (slots_.has_room_for(count)) {
+      slots_.place(e);
     } else {
-      place(e);
+      slots_.reset_for(count);
+      for (Entry& x : entries) {
+        slots_.place(&x);
+      }
     }
     if (grid_.covers(e->key.from, e->key.to)) {
       grid_.set(e->key.from, e->key.to);
@@ -193,8 +195,7 @@ class PairIndex {
         ++in_grid_count;
       }
     }
-    if (std::size(entries) != static_cast<std::size_t>(std::ranges::count_if(
-                                  slots_, [](const Entry* e) { return e != nullptr; }))) {
+    if (std::size(entries) != slots_.count()) {
       fail("edge slots and entries differ in number");
     }
     if (grid_.count() != in_grid_count) {
@@ -203,35 +204,8 @@ class PairIndex {
   }
 
  private:
-  [[nodiscard]] std::size_t slot_of(const Edge& k) const {
-    const std::uint64_t h = (static_cast<std::uint64_t>(k.from) * 0x9e3779b97f4a7c15U +
-                             static_cast<std::uint64_t>(k.to)) *
-                            0xbf58476d1ce4e5b9U;
-    return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
-  }
-
   // The open addressing's answer; the grid's misses never get here.
-  [[gnu::noinline]] [[nodiscard]] Entry* probe(Edge k) const {
-    if (slots_.empty()) {
-      return nullptr;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(k); slots_[i] != nullptr; i = (i + 1) & mask) {
-      if (slots_[i]->key == k) {
-        return slots_[i];
-      }
-    }
-    return nullptr;
-  }
-
-  void place(Entry* e) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot_of(e->key);
-    while (slots_[i] != nullptr) {
-      i = (i + 1) & mask;
-    }
-    slots_[i] = e;
-  }
+  [[gnu::noinline]] [[nodiscard]] Entry* probe(Edge k) const { return slots_.find(k); }
 
   // Widens the grid to cover k, when both coordinates are non-negative and
   // the bitmap stays within its budget.
@@ -253,9 +227,8 @@ class PairIndex {
     }
   }
 
-  // Open addressing with linear probing: every entry of the table once, at
-  // most half of the slots used; nullptr marks a free slot.
-  std::vector<Entry*> slots_;
+  // Every entry of the table once.
+  ProbeTable<Entry> slots_;
   // A key's bit is set exactly when an entry holds it, for every key the
   // grid covers; it covers nothing until a key fits its budget.
   PresenceGrid grid_;
