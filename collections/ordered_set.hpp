@@ -5,23 +5,13 @@
 // changes; every older set stays valid and unchanged. Invariants, checked by
 // check_invariant(): in-order walk strictly ascending under Cmp, every
 // node's height one more than its taller child, sibling heights differing by
-// at most one, and a root's cache (below) agreeing with its tree.
+// at most one, and a root's cache holding exactly the elements of its tree.
 //
-// The tree below a root never changes, so a root can keep a cache of what
-// its tree holds without it ever going stale: the elements as a flat
-// ascending array, which turns every walk (find_ascending, filter, to_list,
-// size) into a linear scan, and a membership index for `mem`: a presence
-// bitmap when the order offers small non-negative coordinates, otherwise a
-// flat hash table when it offers a hash, otherwise a binary search of the
-// flat elements. The cache is built only once the queries to that root have
-// cost about as much as building it (two walks, or 2^height / height
-// descents), so it at most doubles the cost of the queries it serves. The
-// network's vertex set, walked at every step, and its edge set, asked once
-// per residual capacity, get theirs early; the sets the engine derives step
-// by step never do.
+// Since the tree below a root never changes, a root that is queried often
+// keeps a cache of its elements and their membership (root_cache.hpp); the
+// walks and `mem` answer from it once it is there.
 //
-// Tree nodes come from a free-list pool (node_pool.hpp), except under
-// AddressSanitizer.
+// Tree nodes come from a free-list pool (node_pool.hpp).
 //
 // With the invariant checks on (invariant_checks.hpp), every node is checked
 // as it is built: `add`, `remove` and `filter` build their new nodes bottom
@@ -31,10 +21,8 @@
 
 #include <algorithm>
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -42,127 +30,20 @@
 #include <utility>
 #include <vector>
 
+#include "collections/inline_vector.hpp"
 #include "collections/invariant_checks.hpp"
 #include "collections/node_pool.hpp"
-#include "collections/presence_grid.hpp"
 #include "collections/rc.hpp"
+#include "collections/root_cache.hpp"
 
 namespace pushrelabel {
-
-template <class Cmp, class T>
-concept HashingOrder = requires(const T& x) {
-  { Cmp::hash(x) } -> std::convertible_to<std::size_t>;
-};
-
-// An order whose elements have two integer coordinates, for the bitmap.
-template <class Cmp, class T>
-concept PlanarOrder = requires(const T& x) {
-  { Cmp::coordinates(x) } -> std::same_as<std::pair<std::int64_t, std::int64_t>>;
-};
 
 // Cmp::compare(a, b) gives -1, 0 or 1.
 template <class T, class Cmp>
 class OrderedSet {
   struct Node;
   using Link = Rc<const Node>;
-
-  static constexpr bool planar = PlanarOrder<Cmp, T>;
-  static constexpr bool hashing = HashingOrder<Cmp, T>;
-
-  // What a root keeps about the tree below it, once built: its elements as
-  // a flat ascending array, and their membership without a descent.
-  class RootCache {
-   public:
-    explicit RootCache(std::vector<T> elements) : flat_(std::move(elements)) {
-      if constexpr (planar) {
-        if (build_grid()) {
-          return;
-        }
-      }
-      if constexpr (hashing) {
-        build_hash();
-      }
-    }
-
-    // Every element, ascending.
-    [[nodiscard]] const std::vector<T>& flat() const { return flat_; }
-
-    [[nodiscard]] bool contains(const T& x) const {
-      if constexpr (planar) {
-        const auto [a, b] = Cmp::coordinates(x);
-        if (grid_.covers(a, b)) {
-          return grid_.test(a, b);
-        }
-        if (grid_.in_use()) {
-          return false;  // every element lies inside the grid
-        }
-      }
-      if constexpr (hashing) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Cmp::hash(x) & mask; used_[i]; i = (i + 1) & mask) {
-          if (Cmp::compare(slots_[i], x) == 0) {
-            return true;
-          }
-        }
-        return false;
-      } else {
-        return std::ranges::binary_search(
-            flat_, x, [](const T& l, const T& r) { return Cmp::compare(l, r) < 0; });
-      }
-    }
-
-   private:
-    // The grid, when every coordinate is non-negative and the grid fits its
-    // budget for these elements.
-    bool build_grid() {
-      std::uint64_t top = 0;
-      for (const T& x : flat_) {
-        const auto [a, b] = Cmp::coordinates(x);
-        if (a < 0 || b < 0) {
-          return false;
-        }
-        top = std::max({top, static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b)});
-      }
-      std::optional<PresenceGrid> grid = PresenceGrid::covering(top, flat_.size());
-      if (!grid) {
-        return false;
-      }
-      for (const T& x : flat_) {
-        const auto [a, b] = Cmp::coordinates(x);
-        grid->set(a, b);
-      }
-      grid_ = std::move(*grid);
-      return true;
-    }
-
-    void build_hash() {
-      std::size_t n = 16;
-      while (n < 2 * flat_.size()) {
-        n *= 2;
-      }
-      slots_.resize(n);
-      used_.resize(n);
-      for (const T& x : flat_) {
-        std::size_t i = Cmp::hash(x) & (n - 1);
-        while (used_[i]) {
-          i = (i + 1) & (n - 1);
-        }
-        used_[i] = true;
-        slots_[i] = x;
-      }
-    }
-
-    std::vector<T> flat_;
-    // For a planar order whose elements all fit one: bit (a, b) is set
-    // exactly for the elements with coordinates (a, b). Covers nothing
-    // otherwise.
-    PresenceGrid grid_;
-    // Without the grid, for a hashing order: open addressing with linear
-    // probing, at most half full; used_[i] tells whether slots_[i] holds an
-    // element. Without either, membership is a binary search of flat_.
-    std::vector<T> slots_;
-    std::vector<bool> used_;
-  };
+  using Cache = typename root_cache::For<T, Cmp>::type;
 
   struct Node : RcCounted, node_pool::Pooled<Node> {
     Node(Link l, const T& v, Link r, std::int32_t h)
@@ -171,41 +52,9 @@ class OrderedSet {
     Link right;  // elements above value
     T value;
     std::int32_t height;  // 1 + the taller child's height
-    // What the queries to this node as a root have cost so far, in tree
-    // steps, saturating; the cache is built once it reaches 2^height.
-    mutable std::uint32_t queried = 0;
-    // The root's cache; null until built.
-    mutable std::unique_ptr<const RootCache> cache;
-  };
-
-  // The elements a filter keeps, in order; on the stack while there are
-  // few of them.
-  class Kept {
-   public:
-    void push(const T& x) {
-      if (count_ < inline_capacity) {
-        few_[count_] = x;
-      } else {
-        if (count_ == inline_capacity) {
-          many_.assign(few_.begin(), few_.end());
-        }
-        many_.push_back(x);
-      }
-      ++count_;
-    }
-    [[nodiscard]] std::span<const T> elements() const {
-      return count_ <= inline_capacity ? std::span<const T>(few_.data(), count_)
-                                       : std::span<const T>(many_);
-    }
-
-   private:
-    static constexpr std::size_t inline_capacity = 64;
-    // The first elements, while count_ <= inline_capacity; uninitialised
-    // past count_.
-    std::array<T, inline_capacity> few_;
-    std::size_t count_ = 0;
-    // Every element, once there are more than inline_capacity.
-    std::vector<T> many_;
+    // What the queries to this node as a root have cost, and the cache they
+    // paid for; the tree below never changes, so the cache never goes stale.
+    mutable root_cache::Account<Cache> account;
   };
 
  public:
@@ -227,8 +76,8 @@ class OrderedSet {
   [[nodiscard]] OrderedSet remove(const T& x) const { return OrderedSet(erase(root_, x)); }
 
   [[nodiscard]] bool mem(const T& x) const {
-    if (const Node* r = root_.get(); r != nullptr && r->cache) {
-      return r->cache->contains(x);
+    if (const Cache* c = cache(); c != nullptr) {
+      return c->contains(x);
     }
     return mem_uncached(x);
   }
@@ -287,7 +136,8 @@ class OrderedSet {
   // The elements for which p holds; p is called once per element, ascending.
   template <class P>
   [[nodiscard]] OrderedSet filter(P&& p) const {
-    Kept kept;
+    // Mostly a few elements, kept off the heap.
+    InlineVector<T, 64> kept;
     for_each([&](const T& x) {
       if (p(x)) {
         kept.push(x);
@@ -300,13 +150,7 @@ class OrderedSet {
     if (const std::vector<T>* flat = flat_for_walk(); flat != nullptr) {
       return *flat;
     }
-    std::vector<T> out;
-    out.reserve(count_tree(root_.get()));
-    (void)find_in_tree(root_.get(), [&out](const T& x) {
-      out.push_back(x);
-      return false;
-    });
-    return out;
+    return collect(root_.get());
   }
 
   [[nodiscard]] std::int64_t size() const {
@@ -317,7 +161,7 @@ class OrderedSet {
   }
 
   // Whether the root has built its cache (tests observe the policy with it).
-  [[nodiscard]] bool has_root_cache() const { return root_ && root_->cache; }
+  [[nodiscard]] bool has_root_cache() const { return cache() != nullptr; }
 
   // Whether two sets are the same tree (not merely equal elements).
   [[nodiscard]] bool same_tree(const OrderedSet& o) const { return root_ == o.root_; }
@@ -326,24 +170,8 @@ class OrderedSet {
   // is broken.
   void check_invariant() const {
     check(root_.get(), nullptr, nullptr);
-    const Node* r = root_.get();
-    if (r == nullptr || !r->cache) {
-      return;
-    }
-    std::vector<T> walked;
-    (void)find_in_tree(r, [&walked](const T& x) {
-      walked.push_back(x);
-      return false;
-    });
-    const std::vector<T>& flat = r->cache->flat();
-    if (!std::ranges::equal(walked, flat,
-                            [](const T& a, const T& b) { return Cmp::compare(a, b) == 0; })) {
-      fail("flat elements differ from the tree");
-    }
-    for (const T& x : walked) {
-      if (!r->cache->contains(x)) {
-        fail("an element missing from the index");
-      }
+    if (const Cache* c = cache(); c != nullptr) {
+      c->check(collect(root_.get()));
     }
   }
 
@@ -352,11 +180,18 @@ class OrderedSet {
 
   static std::int32_t height(const Link& n) { return n ? n->height : 0; }
 
-  // mem before the root's cache exists: counts the query, then descends.
+  // The root's cache, or null when it has none (yet).
+  [[nodiscard]] const Cache* cache() const { return root_ ? root_->account.cache() : nullptr; }
+
+  // mem before the root's cache exists: charges the descent, then descends.
   [[gnu::noinline]] [[nodiscard]] bool mem_uncached(T x) const {
     const Node* r = root_.get();
-    if (const RootCache* cache = cache_for(r, r != nullptr ? r->height : 0); cache != nullptr) {
-      return cache->contains(x);
+    if (r == nullptr) {
+      return false;
+    }
+    if (const Cache* c = r->account.charge_descent(r->height, [r] { return collect(r); });
+        c != nullptr) {
+      return c->contains(x);
     }
     for (const Node* n = r; n != nullptr;) {
       const int c = Cmp::compare(x, n->value);
@@ -397,48 +232,26 @@ class OrderedSet {
     return count;
   }
 
-  // The root's cache, counting a query that costs `cost` tree steps and
-  // building the cache once the queries have cost 2^height; null before.
-  // Small trees are never cached.
-  [[nodiscard]] static const RootCache* cache_for(const Node* r, std::int32_t cost) {
-    if (r == nullptr) {
-      return nullptr;
-    }
-    if (r->cache) {
-      return r->cache.get();
-    }
-    if (r->height < 4) {
-      return nullptr;
-    }
-    const std::uint64_t full = std::uint64_t{1} << std::min(r->height, 31);
-    const std::uint64_t spent = std::min<std::uint64_t>(
-        full, std::uint64_t{r->queried} + static_cast<std::uint64_t>(std::max(cost, 1)));
-    r->queried = static_cast<std::uint32_t>(spent);
-    if (spent < full) {
-      return nullptr;
-    }
-    std::vector<T> elements;
-    elements.reserve(count_tree(r));
-    (void)find_in_tree(r, [&elements](const T& x) {
-      elements.push_back(x);
+  // The tree's elements under n, ascending.
+  [[nodiscard]] static std::vector<T> collect(const Node* n) {
+    std::vector<T> out;
+    out.reserve(count_tree(n));
+    (void)find_in_tree(n, [&out](const T& x) {
+      out.push_back(x);
       return false;
     });
-    r->cache = std::make_unique<const RootCache>(std::move(elements));
-    return r->cache.get();
+    return out;
   }
 
   // The flat elements for a walk of the whole set, or null when the walk
-  // must go through the tree. A walk costs about half of 2^height.
+  // must go through the tree; charges the walk to the root.
   [[nodiscard]] const std::vector<T>* flat_for_walk() const {
     const Node* r = root_.get();
-    if (r != nullptr && r->cache) {
-      return &r->cache->flat();
+    if (r == nullptr) {
+      return nullptr;
     }
-    const std::int32_t cost =
-        r == nullptr ? 0
-                     : static_cast<std::int32_t>(std::int64_t{1} << (std::min(r->height, 31) - 1));
-    const RootCache* cache = cache_for(r, cost);
-    return cache != nullptr ? &cache->flat() : nullptr;
+    const Cache* c = r->account.charge_walk(r->height, [r] { return collect(r); });
+    return c != nullptr ? &c->flat() : nullptr;
   }
 
   static Link node(Link l, const T& v, Link r) {

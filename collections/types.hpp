@@ -1,9 +1,7 @@
 // Vertices and edges, the keys and elements of every collection.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace pushrelabel {
 
@@ -27,15 +25,6 @@ struct EdgeT {
       return a.to < b.to ? -1 : 1;
     }
     return 0;
-  }
-  // For the membership indexes of large edge sets; not the tables' hash.
-  [[nodiscard]] static constexpr std::pair<std::int64_t, std::int64_t> coordinates(const Edge& e) {
-    return {e.from, e.to};
-  }
-  [[nodiscard]] static constexpr std::size_t hash(const Edge& e) {
-    std::uint64_t h = static_cast<std::uint64_t>(e.from) * 0x9e3779b97f4a7c15U;
-    h = (h ^ static_cast<std::uint64_t>(e.to)) * 0xff51afd7ed558ccdU;
-    return static_cast<std::size_t>(h ^ (h >> 32));
   }
 };
 
