@@ -109,20 +109,33 @@ TEST(HashTableInvariant, EntriesOutsideTheirBucketsAreFound) {
   EXPECT_NO_THROW(t.check_invariant());
 }
 
-// A vertex table's side index keeps a copy of each value; a value that is not equal to itself
-// (NaN) makes the copy differ from the entry, which the index's part of the check reports. The
-// table checks itself only when it grows: the 33rd key.
+// A hash that is not a function of its key: while `unstable` is set, every call gives another
+// value. Growth places each entry by one call and the check that follows asks again, so a table
+// that checks itself after growing finds entries outside their buckets. The table checks itself
+// only when it grows: the 33rd key.
+bool unstable = false;
+std::uint32_t hash_calls = 0;
+struct UnstableH {
+  using key_type = ShiftedKey;
+  static bool equal(const ShiftedKey& a, const ShiftedKey& b) { return a.k == b.k; }
+  static std::uint32_t hash(const ShiftedKey& x) {
+    return NatH::hash(x.k + (unstable ? ++hash_calls : 0));
+  }
+};
+
 TEST(HashTableInvariant, EveryGrowthChecksTheTable) {
   if (!invariant_checks_on) {
     GTEST_SKIP() << kChecksOff;
   }
-  HashTable<NatH, double> broken;
-  broken.write(0, std::numeric_limits<double>::quiet_NaN());
-  for (Vertex v = 1; v < 32; ++v) {
-    EXPECT_NO_THROW(broken.write(v, 1.0)) << v;
+  unstable = false;
+  HashTable<UnstableH, i64> broken;
+  for (i64 k = 0; k < 32; ++k) {
+    EXPECT_NO_THROW(broken.write(ShiftedKey{k}, k)) << k;
   }
   ASSERT_EQ(broken.bucket_count(), 16U);
-  EXPECT_THROW(broken.write(32, 1.0), std::logic_error);
+  unstable = true;
+  EXPECT_THROW(broken.write(ShiftedKey{32}, 32), std::logic_error);
+  unstable = false;
 
   // A sound table passes through several growths.
   HashTable<NatH, double> sound;
