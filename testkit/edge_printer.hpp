@@ -13,7 +13,7 @@ namespace pushrelabel {
 
 namespace testkit {
 [[nodiscard]] inline std::string str(const Edge& e) {
-  return "(" + str(e.from) + ", " + str(e.to) + ")";
+  return joined({"(", str(e.from), ", ", str(e.to), ")"});
 }
 }  // namespace testkit
 

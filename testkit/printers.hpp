@@ -19,14 +19,14 @@ namespace testkit {
 
 // "{num; den}": the two fields as stored.
 [[nodiscard]] inline std::string str(const Q& q) {
-  return "{" + str(q.num) + "; " + str(q.den) + "}";
+  return joined({"{", str(q.num), "; ", str(q.den), "}"});
 }
 // "(g, (x, y))".
 [[nodiscard]] inline std::string str(const Gcd& r) {
-  return "(" + str(r.g) + ", (" + str(r.x) + ", " + str(r.y) + "))";
+  return joined({"(", str(r.g), ", (", str(r.x), ", ", str(r.y), "))"});
 }
 [[nodiscard]] inline std::string str(const Z::WideGcd& r) {
-  return "(" + str(i128{r.g}) + ", (" + str(r.x) + ", " + str(r.y) + "))";
+  return joined({"(", str(i128{r.g}), ", (", str(r.x), ", ", str(r.y), "))"});
 }
 [[nodiscard]] inline std::string str(Comparison k) {
   return k == Comparison::Eq ? "Eq" : k == Comparison::Lt ? "Lt" : "Gt";

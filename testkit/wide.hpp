@@ -3,9 +3,12 @@
 // exact result from one that leaves std::int64_t.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace pushrelabel::testkit {
 
@@ -55,6 +58,22 @@ inline constexpr i64 kMin = std::numeric_limits<i64>::min();
 }
 [[nodiscard]] inline std::string str(i64 v) {
   return str(i128{v});
+}
+
+// The pieces end to end, for the text forms built of several values. Appending
+// into one string, rather than "(" + str(..) + .., keeps g++ 12 at -O3 from a
+// false -Wrestrict on the literal inserted in front of a temporary.
+[[nodiscard]] inline std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) {
+    out += piece;
+  }
+  return out;
 }
 
 }  // namespace pushrelabel::testkit
