@@ -1,5 +1,6 @@
 // The node pool: which block it hands out next, blocks across chunks, the alignment of every
-// shape it serves, and which allocations Pooled sends to it.
+// shape it serves, which allocations Pooled sends to it, and, under AddressSanitizer, that a
+// touch of a free block is reported.
 //
 // Each (Size, Align) pool is one static free list for the whole binary, so every test takes
 // shapes no other test uses; what a test checks holds whatever its pools held before.
@@ -161,6 +162,43 @@ TEST(Pooled, AnotherSizeGoesToTheHeap) {
   void* again = NodePool::allocate();
   EXPECT_EQ(again, next);
   NodePool::release(again);
+}
+
+// A read through a free block dies under AddressSanitizer: a released block, its link word as
+// well as the rest, and a block of a new chunk the pool has not handed out yet.
+TEST(BlockPoolDeathTest, ReadingAFreeBlockIsReported) {
+  if (!poisoned) {
+    GTEST_SKIP() << "free blocks are poisoned only under AddressSanitizer";
+  }
+  constexpr std::size_t kSize = 128;
+  using Pool = BlockPool<kSize, 8>;
+  // The pool's first chunk hands out its blocks in address order, so the block after `kept`
+  // has never been handed out.
+  auto* released = static_cast<std::byte*>(Pool::allocate());
+  auto* kept = static_cast<std::byte*>(Pool::allocate());
+  ASSERT_EQ(kept, released + kSize);
+  Pool::release(released);
+
+  struct Case {
+    const char* what;
+    const std::byte* at;
+  };
+  const Case cases[] = {
+      {"a released block's link word", released},
+      {"a released block's last byte", released + kSize - 1},
+      {"a block never handed out", kept + kSize},
+  };
+  for (const Case& c : cases) {
+    const volatile std::byte* at = c.at;
+    EXPECT_DEATH(static_cast<void>(*at), "use-after-poison") << c.what;
+  }
+
+  // Handed out again, the released block is whole and usable.
+  auto* back = static_cast<std::byte*>(Pool::allocate());
+  ASSERT_EQ(back, released);
+  std::memset(back, 1, kSize);
+  Pool::release(back);
+  Pool::release(kept);
 }
 
 }  // namespace
