@@ -6,8 +6,10 @@
 // come from chunks that are never given back: they stay reachable from the
 // chunk list until the process ends, and are reused by later nodes.
 //
-// Under AddressSanitizer the pool is off and every node is its own heap
-// block, so the sanitizer still sees each node's lifetime.
+// The pool runs in every build. Under AddressSanitizer every block on a free
+// list is poisoned, so a read or write through a dropped node is reported;
+// a handed-out block is unpoisoned whole. An overrun into a neighbouring
+// block that is in use goes unseen, as blocks have no redzones between them.
 //
 // Single-threaded, like the reference counts of rc.hpp that own the nodes.
 #pragma once
@@ -15,21 +17,45 @@
 #include <cstddef>
 #include <new>
 
-namespace pushrelabel::node_pool {
-
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool enabled = false;
+#define PR_NODE_POOL_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool enabled = false;
-#else
-inline constexpr bool enabled = true;
+#define PR_NODE_POOL_ASAN 1
 #endif
-#else
-inline constexpr bool enabled = true;
 #endif
 
+#ifdef PR_NODE_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace pushrelabel::node_pool {
+
+// Whether free blocks are poisoned, and the marking itself: memory the
+// program must not touch, for AddressSanitizer; without it the two marks do
+// nothing and compile to nothing.
+#ifdef PR_NODE_POOL_ASAN
+inline constexpr bool poisoned = true;
+inline void poison(const void* p, std::size_t n) noexcept {
+  __asan_poison_memory_region(p, n);
+}
+inline void unpoison(const void* p, std::size_t n) noexcept {
+  __asan_unpoison_memory_region(p, n);
+}
+#else
+inline constexpr bool poisoned = false;
+inline void poison(const void* /*p*/, std::size_t /*n*/) noexcept {}
+inline void unpoison(const void* /*p*/, std::size_t /*n*/) noexcept {}
+#endif
+#undef PR_NODE_POOL_ASAN
+
 // Blocks of Size bytes aligned to Align, one free list per (Size, Align).
+//
+// A free block is poisoned whole, its link word included: release writes
+// the link while the block is still the caller's, then poisons it; allocate
+// unpoisons the top block whole before it reads the link. A block starts
+// at a multiple of its alignment, at least a pointer's, and spans a whole
+// number of them, so the sanitizer's 8-byte granules cover it exactly.
 template <std::size_t Size, std::size_t Align>
 class BlockPool {
   union Block {
@@ -50,6 +76,7 @@ class BlockPool {
       refill();
     }
     Block* b = free_;
+    unpoison(b, sizeof(Block));
     free_ = b->next;
     return b;
   }
@@ -58,6 +85,7 @@ class BlockPool {
     auto* b = static_cast<Block*>(p);
     b->next = free_;
     free_ = b;
+    poison(b, sizeof(Block));
   }
 
  private:
@@ -72,15 +100,19 @@ class BlockPool {
       blocks[i].next = free_;
       free_ = &blocks[i];
     }
+    poison(blocks, blocks_per_chunk * sizeof(Block));
   }
 
   // Plain pointers, so nothing is torn down at exit while nodes may live.
+  // free_ heads the blocks not handed out, each poisoned; chunks_ heads
+  // every chunk taken, whose headers are never poisoned.
   static inline Block* free_ = nullptr;
   static inline Chunk* chunks_ = nullptr;
 };
 
-// Class-level operator new and delete for a node type: the pool when it is
-// on, the global heap otherwise.
+// Class-level operator new and delete for a node type: the pool for a block
+// of exactly sizeof(Node), the global heap for any other size (a class
+// derived from Node).
 template <class Node>
 struct Pooled {
   // The sized delete below is the usual deallocation function of this new,
@@ -89,19 +121,15 @@ struct Pooled {
   // placement form.
   // NOLINTNEXTLINE(misc-new-delete-overloads)
   [[nodiscard]] static void* operator new(std::size_t size) {
-    if constexpr (enabled) {
-      if (size == sizeof(Node)) {
-        return BlockPool<sizeof(Node), alignof(Node)>::allocate();
-      }
+    if (size == sizeof(Node)) {
+      return BlockPool<sizeof(Node), alignof(Node)>::allocate();
     }
     return ::operator new(size);
   }
   static void operator delete(void* p, std::size_t size) noexcept {
-    if constexpr (enabled) {
-      if (size == sizeof(Node)) {
-        BlockPool<sizeof(Node), alignof(Node)>::release(p);
-        return;
-      }
+    if (size == sizeof(Node)) {
+      BlockPool<sizeof(Node), alignof(Node)>::release(p);
+      return;
     }
     ::operator delete(p);
   }
