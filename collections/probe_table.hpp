@@ -18,6 +18,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "collections/types.hpp"
@@ -50,9 +51,14 @@ class ProbeTable {
   // Whether `count` items fit while the table stays at most half full.
   [[nodiscard]] bool has_room_for(std::size_t count) const { return 2 * count <= slots_.size(); }
 
-  // Drops every item and makes room for `count` of them.
-  void reset_for(std::size_t count) {
-    slots_.assign(std::max<std::size_t>(64, std::bit_ceil(4 * count)), nullptr);
+  // Drops every item and holds exactly `items` (an lvalue range whose
+  // elements stay put, with distinct edges), with room for twice as many.
+  template <class Range>
+  void assign(Range& items) {
+    slots_.assign(std::max<std::size_t>(64, std::bit_ceil(4 * std::size(items))), nullptr);
+    for (Item& x : items) {
+      place(&x);
+    }
   }
 
   // Adds an item whose edge the table does not hold yet; there must be room.

@@ -60,10 +60,7 @@ class EdgeMembership {
  public:
   explicit EdgeMembership(std::span<const Edge> flat) {
     if (!build_grid(flat)) {
-      table_.reset_for(flat.size());
-      for (const Edge& e : flat) {
-        table_.place(&e);
-      }
+      table_.assign(flat);
     }
   }
 

@@ -170,10 +170,7 @@ class PairIndex {
     if (slots_.has_room_for(count)) {
       slots_.place(e);
     } else {
-      slots_.reset_for(count);
-      for (Entry& x : entries) {
-        slots_.place(&x);
-      }
+      slots_.assign(entries);
     }
     if (grid_.covers(e->key.from, e->key.to)) {
       grid_.set(e->key.from, e->key.to);

@@ -976,10 +976,6 @@ TEST(Sets, CachedRootsAnswerAsTheirTrees) {
     }
     return out;
   };
-  const auto join = [](std::vector<Edge> a, const std::vector<Edge>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   {
     SCOPED_TRACE("edges with small coordinates: the bitmap");
     check_cached_root<EdgeSet>(edges(0, 40, 600),

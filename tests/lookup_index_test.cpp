@@ -141,10 +141,7 @@ TEST(ProbeTable, FindsWhatWasPlacedAndNothingElse) {
     if (t.has_room_for(items.size())) {
       t.place(&items.back());
     } else {
-      t.reset_for(items.size());
-      for (const Edge& x : items) {
-        t.place(&x);
-      }
+      t.assign(items);
     }
     if (i % 100 == 0) {
       ASSERT_EQ(t.count(), items.size());
